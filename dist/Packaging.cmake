@@ -3,7 +3,7 @@
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kavrel)
 set(CPACK_PACKAGE_VENDOR "Kavrel developers")
-set(CPACK_PACKAGE_CONTACT "Kavrel developers")
+set(CPACK_PACKAGE_CONTACT "Kavrel developers <kavrel-developers@users.noreply.github.com>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 # A .deb's long description is read in a terminal, so its lines are kept short.
 string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
@@ -16,11 +16,15 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 # dpkg-shlibdeps finds the Qt libraries; what Qt loads at run time it cannot see: the platform
-# plugins, and the faces the font substitutes point at.
+# plugins, Qt's own translations, and the faces the font substitutes point at.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-liberation, fonts-arphic-gbsn00lp,\
- fonts-arphic-gkai00mp, fonts-arphic-ukai, fonts-wqy-microhei")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-translations-l10n, fonts-liberation,\
+ fonts-arphic-gbsn00lp, fonts-arphic-gkai00mp, fonts-arphic-ukai, fonts-wqy-microhei")
 # Without the theme's index a bare system's launchers may not find the icons.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "hicolor-icon-theme")
+
+# The package's file times are fixed by the source, not by the clock (see SourceDate.cmake). Its
+# modes follow the umask, which has to be 022, as dpkg-buildpackage sets it.
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/SourceDate.cmake)
 
 include(CPack)
