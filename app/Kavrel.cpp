@@ -18,7 +18,13 @@ namespace kavrel {
 int RunKavrel(int argc, char* argv[], const std::function<void(QWidget& window)>& shown) {
     UseXWaylandUnderGnome();
     KeepTheTitleBarLight();
-    QApplication application(argc, argv);
+    // Qt gets the program's name alone: Kavrel reads no command line, and Qt's own options
+    // (-reverse, -style, -stylesheet, -qwindowtitle, -platform ...) would change its window. A
+    // start with no name at all (an empty argument list) still has one.
+    char fallbackName[] = "kavrel";
+    char* qtArguments[] = {argc > 0 && argv[0] != nullptr ? argv[0] : fallbackName, nullptr};
+    int qtArgumentCount = 1;
+    QApplication application(qtArgumentCount, qtArguments);
     // Ties the window to its launcher entry and icon where the desktop asks for it.
     QGuiApplication::setDesktopFileName(QStringLiteral(KAVREL_APP_ID));
     UseFixedLook();

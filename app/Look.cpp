@@ -63,6 +63,10 @@ QFont InterfaceFont() {
 }
 
 void Apply() {
+    // The layout is drawn left to right only: mirrored, each option button's circle would stand
+    // beside the neighbouring digit. Some platform themes mirror every program in a language
+    // written right to left (UKUI's in Uyghur and Kazakh).
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
     if (QApplication::style()->name() != QStringLiteral("fusion")) {
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     }
@@ -88,7 +92,8 @@ void Apply() {
     }
 }
 
-// A platform theme may hand the program its style, palette or font at any moment, not only at
+// A platform theme may hand the program its style, palette, font or layout direction at any
+// moment, not only at
 // start-up: qt6ct does so from a queued call once the event loop runs, KDE's whenever the
 // desktop's settings change. The fixed look is put back as soon as the theme's change is done,
 // before the window is painted again.
@@ -101,7 +106,9 @@ protected:
         const QEvent::Type type = event->type();
         if (!applying_ && !pending_ &&
             (type == QEvent::ApplicationFontChange || type == QEvent::ApplicationPaletteChange ||
-             type == QEvent::StyleChange)) {
+             type == QEvent::StyleChange ||
+             (type == QEvent::ApplicationLayoutDirectionChange &&
+              QGuiApplication::isRightToLeft()))) {
             pending_ = true;
             QMetaObject::invokeMethod(this, &LookKeeper::Restore, Qt::QueuedConnection);
         }

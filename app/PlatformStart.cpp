@@ -6,10 +6,15 @@
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QString>
+#include <QStringList>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <vector>
+
+#ifdef Q_OS_LINUX
+#include "XDisplay.h"
+#endif
 
 namespace kavrel {
 
@@ -27,8 +32,12 @@ std::mutex heldMutex;
 std::vector<HeldMessage> held;
 // Set for good: once the application object is gone its platform name is empty again.
 bool platformUp = false;
-// The platform the user asked for: -platform, else QT_QPA_PLATFORM; empty for Qt's choice.
+// The platforms the user asked for (QT_QPA_PLATFORM); empty for Qt's choice.
 QString named;
+
+constexpr const char* NoDisplay =
+    "kavrel: cannot open the window: no display (set DISPLAY or WAYLAND_DISPLAY, or run it in a "
+    "desktop session)\n";
 
 void ReleaseHeld() {
     platformUp = true;
@@ -48,14 +57,6 @@ bool PlatformStarting() {
 }
 
 [[noreturn]] void FailToStart(const QString& qtWords) {
-    if (named.isEmpty() && qEnvironmentVariableIsEmpty("DISPLAY") &&
-        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-        std::fputs(
-            "kavrel: cannot open the window: no display (set DISPLAY or WAYLAND_DISPLAY, or run it "
-            "in a desktop session)\n",
-            stderr);
-        std::_Exit(1);
-    }
     // Qt names the plugin it could not find or load; a platform that loaded and failed only
     // shows in what the user named.
     QString platform = named;
@@ -91,6 +92,46 @@ void Handle(QtMsgType type, const QMessageLogContext& context, const QString& te
     qtHandler(type, context, text);
 }
 
+#ifdef Q_OS_LINUX
+bool IsX(const QString& platform) {
+    const QString name = platform.section(QLatin1Char(':'), 0, 0);
+    return name == QStringLiteral("xcb") || name == QStringLiteral("dxcb");
+}
+
+// Before Qt starts, since not every platform plugin survives a display that is not there:
+// deepin's, installed with any deepin program, also registers as "xcb", is then loaded for every
+// Qt program, and uses its X connection unchecked, so that such a start crashes inside Qt before
+// Qt can say a word. An X display that does not answer is therefore never handed to Qt.
+void RefuseAStartWithoutADisplay() {
+    if (named.isEmpty() && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        std::fputs(NoDisplay, stderr);
+        std::_Exit(1);
+    }
+    // Qt's own choice is X unless the session says it is Wayland's.
+    QStringList platforms = named.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    const bool xFirst = named.isEmpty() ? qgetenv("XDG_SESSION_TYPE") != "wayland"
+                                        : !platforms.isEmpty() && IsX(platforms.first());
+    if (!xFirst || XDisplayAnswers()) {
+        return;
+    }
+    platforms.removeIf(IsX);
+    if (!platforms.isEmpty()) {
+        qputenv("QT_QPA_PLATFORM", platforms.join(QLatin1Char(';')).toLocal8Bit());
+        return;
+    }
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        std::fputs(NoDisplay, stderr);
+    } else {
+        std::fprintf(stderr,
+                     "kavrel: cannot open the window: the X display \"%s\" does not answer (check "
+                     "DISPLAY, or run it in a desktop session)\n",
+                     qgetenv("DISPLAY").constData());
+    }
+    std::_Exit(1);
+}
+#endif
+
 void ReleaseOnStart() {
     const std::lock_guard lock(heldMutex);
     ReleaseHeld();
@@ -98,13 +139,11 @@ void ReleaseOnStart() {
 
 }  // namespace
 
-void GuardPlatformStart(int argc, char* argv[]) {
+void GuardPlatformStart() {
     named = qEnvironmentVariable("QT_QPA_PLATFORM");
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (qstrcmp(argv[i], "-platform") == 0 || qstrcmp(argv[i], "--platform") == 0) {
-            named = QString::fromLocal8Bit(argv[i + 1]);
-        }
-    }
+#ifdef Q_OS_LINUX
+    RefuseAStartWithoutADisplay();
+#endif
     qtHandler = qInstallMessageHandler(Handle);
     // Called once the application object is built, by which time its platform is up.
     qAddPreRoutine(ReleaseOnStart);

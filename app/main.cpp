@@ -9,6 +9,6 @@ int main(int argc, char* argv[]) {
 #ifdef _WIN32
     kavrel::HoldRunningMark();
 #endif
-    kavrel::GuardPlatformStart(argc, argv);
+    kavrel::GuardPlatformStart();
     return kavrel::RunKavrel(argc, argv);
 }

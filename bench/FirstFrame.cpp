@@ -23,8 +23,10 @@ namespace {
 
 long long ContextSwitchesOfMainThread() {
     QFile status(QString("/proc/self/task/%1/status").arg(getpid()));
-    status.open(QIODevice::ReadOnly);
     long long switches = 0;
+    if (!status.open(QIODevice::ReadOnly)) {
+        return switches;
+    }
     for (const QByteArray& line : status.readAll().split('\n')) {
         if (line.contains("ctxt_switches:")) {
             switches += line.split(':').value(1).trimmed().toLongLong();

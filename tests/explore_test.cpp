@@ -319,8 +319,10 @@ private slots:
         trial.Form_Load();
         const auto residentKiB = [] {
             QFile status("/proc/self/statm");
-            status.open(QIODevice::ReadOnly);
-            return status.readAll().split(' ').value(1).toLongLong() * 4;
+            // Where there is no such file (Windows), every reading is 0: no growth to see.
+            return status.open(QIODevice::ReadOnly)
+                       ? status.readAll().split(' ').value(1).toLongLong() * 4
+                       : 0LL;
         };
         long long residentAfterWarmUp = 0;
         const int trials = 100'000;

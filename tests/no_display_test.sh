@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# The program where no window can be opened: one line on standard error and status 1, not Qt's
-# abort; a platform that fails where there is a display is named, and Qt's words follow. Qt's
-# platform options still open it, and what Qt says on the way still gets out.
+# The program where no window can be opened (no display, or an X display that does not answer):
+# one line on standard error and status 1, not Qt's abort or a crash; a platform that fails
+# where there is a display is named, and Qt's words follow. A list of Qt platforms still opens
+# it, and what Qt says on the way still gets out.
 # Usage: no_display_test.sh PROGRAM
 set -uo pipefail
 program=$1
@@ -18,6 +19,23 @@ for locale in LANG=C.UTF-8 '' LANG=C LANG=xx_YY.UTF-8 LC_ALL=C; do
     { printf 'no display, %s: exit status %s\n%s\n' "${locale:-no LANG}" "$status" "$errors"; exit 1; }
   [ "$errors" = "$line" ] ||
     { printf 'no display, %s: standard error was\n%s\n' "${locale:-no LANG}" "$errors"; exit 1; }
+done
+
+# An X display named that nobody serves: one line too, said before Qt loads a platform plugin
+# (deepin's, which also answers to "xcb", crashes on such a display), whoever chose X.
+unserved=99
+while [ -e "/tmp/.X11-unix/X$unserved" ] || [ -e "/tmp/.X$unserved-lock" ]; do
+  unserved=$((unserved + 1))
+done
+line="kavrel: cannot open the window: the X display \":$unserved\" does not answer"
+line+=" (check DISPLAY, or run it in a desktop session)"
+for platform in '' xcb 'dxcb;xcb'; do
+  errors=$("${headless[@]}" DISPLAY=":$unserved" ${platform:+QT_QPA_PLATFORM="$platform"} \
+    "$program" 2>&1 >/dev/null)
+  status=$?
+  [ "$status" -eq 1 ] && [ "$errors" = "$line" ] ||
+    { printf 'display :%s unserved, platform "%s": exit status %s\n%s\n' "$unserved" \
+      "$platform" "$status" "$errors"; exit 1; }
 done
 
 # A platform mistyped where there is a display: named, then Qt's words with the platforms there are.
@@ -40,4 +58,5 @@ status=$?
 [ "$status" -eq 124 ] || { printf 'offscreen: exit status %s\n%s\n' "$status" "$errors"; exit 1; }
 grep -qF 'Could not find the Qt platform plugin "missing"' <<<"$errors" ||
   { printf "offscreen: Qt's warning is missing from\n%s\n" "$errors"; exit 1; }
-echo "without a display: one line and status 1; a mistyped platform named; offscreen: open"
+echo "without a display or with one unserved: one line and status 1; a mistyped platform named;" \
+  "offscreen: open"

@@ -174,13 +174,13 @@ std::vector<Designed> DesignedLayout() {
 // One line that says everything the design fixes about a control.
 QString Describe(const QString& name, const QString& container, QRect rect, const QString& face,
                  int pixels, bool bold, QColor text, QColor background, bool takesFocus,
-                 bool selected) {
+                 bool selected, bool mirrored = false) {
     QString line;
     QDebug(&line).nospace() << name << " in " << container << " at " << rect << ", " << face << " "
                             << pixels << " px" << (bold ? " bold" : "") << ", " << text.name()
                             << " on " << (background.isValid() ? background.name() : "nothing")
                             << (takesFocus ? ", takes the focus" : ", never focused")
-                            << (selected ? ", selected" : "");
+                            << (selected ? ", selected" : "") << (mirrored ? ", mirrored" : "");
     return line;
 }
 
@@ -201,7 +201,7 @@ QString Describe(const QWidget& widget) {
                     palette.color(widget.foregroundRole()),
                     opaque ? palette.color(widget.backgroundRole()) : QColor(),
                     (widget.focusPolicy() & Qt::TabFocus) != 0,
-                    option != nullptr && option->isChecked());
+                    option != nullptr && option->isChecked(), widget.isRightToLeft());
 }
 
 // The controls Tab reaches, in the order of the focus chain from Start.
@@ -300,8 +300,9 @@ QStringList ClippedCaptions(const MainWindow& window, const QStringList& lineTex
     return clipped;
 }
 
-// Run a second time as on a dark desktop with a large font in another style: what a platform
-// theme hands every program, app-wide and per kind of control.
+// Run a second time as on a dark desktop with a large font in another style, in a language
+// written right to left: what a platform theme hands every program, app-wide and per kind of
+// control.
 bool OnADarkDesktop() {
     return qEnvironmentVariable("KAVREL_TEST_DESKTOP") == "dark, 14 pt";
 }
@@ -314,6 +315,7 @@ void HandOutTheDarkDesktop() {
     QApplication::setStyle(QStringLiteral("windows"));
     QApplication::setFont(font);
     QApplication::setPalette(dark);
+    QApplication::setLayoutDirection(Qt::RightToLeft);
     for (const char* kind : {"QPushButton", "QRadioButton", "QGroupBox", "QLineEdit", "QMenuBar",
                              "QMessageBox", "QLabel"}) {
         QApplication::setFont(font, kind);
