@@ -1,4 +1,33 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The names of the window's design, kept as they were, so that one name means one thing in the
+// trial, the window and the tests (ui/StoredLayout.h lays the controls out):
+//   frmMain           the main window; Form_Load readies it, Form_KeyPress gets each typed key
+//   cmdStart          开  始: cmdStart_Click starts a trial; cmdExit, 退  出, ends the program
+//   帮助              the menu item that opens the help box
+//   Label1, Label3    the instruction or verdict line; the heading over the correct row
+//   lblLetter         the row of letter cells; lblLetterWrong, the correct row in red under it
+//   linCursor         the cursor bar in the recall; PlaceCursor moves it to cell InputPos
+//   dui, cuo          the counters of right and wrong answers (pinyin: 对 right, 错 wrong)
+//   Text1..Text4      text boxes: the counters' captions, the title, the hint to read 帮助
+//   Frame1, Frame2    the groups of option buttons: letters per row, display time
+//   Option1..Option9  3 to 8 letters (Option1..Option6); 0.5, 1 or 1.5 s (Option7..Option9)
+//   Timer1            ticks once per display time and shows the next letter
+//   Timer2            ticks once, 500 ms after the last letter: blanks the row, starts the recall
+//   tmrCursor         blinks linCursor while the answer is typed
+//   LetterCount       letters per row; InputPos, the cell the next typed letter goes to
+//   TargetLetters     the letters shown; TypedLetters, the letters typed back
+//   ExtraLabelCount   the cells after the first that a wrong answer left in both rows
+//   CorrectCount      the right answers, shown in dui; WrongCount, the wrong ones, in cuo
+//   ShowIndex         the presentation's count of letters shown
+//
+// The phases of the cycle, by the timers that run (tests/explore_test.cpp holds every state it
+// reaches to this table):
+//   phase                                 Timer1  Timer2  tmrCursor  cmdStart
+//   idle, before the first trial          off     off     off        enabled, focused
+//   presentation                          on      off     off        disabled
+//   pause after the last letter (500 ms)  off     on      off        disabled
+//   recall                                off     off     on         disabled
+//   idle after a wrong answer             off     off     off        enabled, focused
 #pragma once
 
 #include <cstdint>
