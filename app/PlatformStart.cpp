@@ -7,13 +7,14 @@
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <vector>
 
 #ifdef Q_OS_LINUX
-#include "XDisplay.h"
+#include "Displays.h"
 #endif
 
 namespace kavrel {
@@ -93,40 +94,78 @@ void Handle(QtMsgType type, const QMessageLogContext& context, const QString& te
 }
 
 #ifdef Q_OS_LINUX
-bool IsX(const QString& platform) {
-    const QString name = platform.section(QLatin1Char(':'), 0, 0);
-    return name == QStringLiteral("xcb") || name == QStringLiteral("dxcb");
+QString NameOf(const QString& platform) {
+    return platform.section(QLatin1Char(':'), 0, 0);
 }
 
-// Before Qt starts, since not every platform plugin survives a display that is not there:
-// deepin's, installed with any deepin program, also registers as "xcb", is then loaded for every
-// Qt program, and uses its X connection unchecked, so that such a start crashes inside Qt before
-// Qt can say a word. An X display that does not answer is therefore never handed to Qt.
+bool IsX(const QString& platform) {
+    return NameOf(platform) == QStringLiteral("xcb") || NameOf(platform) == QStringLiteral("dxcb");
+}
+
+// The platforms Qt tries, in its order: those the user names, else Wayland first where the
+// session is Wayland's or names a Wayland display, and X.
+QStringList PlatformsQtTries() {
+    if (!named.isEmpty()) {
+        return named.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    }
+    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+        qgetenv("XDG_SESSION_TYPE") == "wayland") {
+        return {QStringLiteral("wayland"), QStringLiteral("xcb")};
+    }
+    return {QStringLiteral("xcb")};
+}
+
+// Before Qt starts, since not every platform plugin survives an X display that is not there:
+// deepin's, installed with any deepin program, also answers to "xcb", may then be loaded for
+// every Qt program, and uses its X connection unchecked, so that such a start crashes inside Qt
+// before Qt can say a word. Qt is never let reach an X display that does not answer.
 void RefuseAStartWithoutADisplay() {
-    if (named.isEmpty() && qEnvironmentVariableIsEmpty("DISPLAY") &&
-        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+    const QByteArray x = qgetenv("DISPLAY");
+    const QByteArray wayland = qgetenv("WAYLAND_DISPLAY");
+    if (named.isEmpty() && x.isEmpty() && wayland.isEmpty()) {
         std::fputs(NoDisplay, stderr);
         std::_Exit(1);
     }
-    // Qt's own choice is X unless the session says it is Wayland's.
-    QStringList platforms = named.split(QLatin1Char(';'), Qt::SkipEmptyParts);
-    const bool xFirst = named.isEmpty() ? qgetenv("XDG_SESSION_TYPE") != "wayland"
-                                        : !platforms.isEmpty() && IsX(platforms.first());
-    if (!xFirst || XDisplayAnswers()) {
+    QStringList platforms = PlatformsQtTries();
+    for (const QString& platform : platforms) {
+        if (IsX(platform)) {
+            if (XDisplayAnswers()) {
+                return;
+            }
+            break;
+        }
+        // Past a Wayland display that does not answer Qt goes on to the next platform; any
+        // other platform it starts, or fails on, by itself.
+        if (!NameOf(platform).startsWith(QStringLiteral("wayland")) || WaylandDisplayAnswers()) {
+            return;
+        }
+    }
+    if (platforms.removeIf(IsX) == 0) {
         return;
     }
-    platforms.removeIf(IsX);
-    if (!platforms.isEmpty()) {
+    const bool anotherMayOpen =
+        std::any_of(platforms.begin(), platforms.end(), [](const QString& platform) {
+            return !NameOf(platform).startsWith(QStringLiteral("wayland")) ||
+                   WaylandDisplayAnswers();
+        });
+    if (anotherMayOpen) {
         qputenv("QT_QPA_PLATFORM", platforms.join(QLatin1Char(';')).toLocal8Bit());
         return;
     }
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+    // Nothing Qt would try can open the window.
+    if (platforms.isEmpty() && x.isEmpty()) {
         std::fputs(NoDisplay, stderr);
-    } else {
+    } else if (platforms.isEmpty()) {
         std::fprintf(stderr,
                      "kavrel: cannot open the window: the X display \"%s\" does not answer (check "
                      "DISPLAY, or run it in a desktop session)\n",
-                     qgetenv("DISPLAY").constData());
+                     x.constData());
+    } else {
+        std::fprintf(stderr,
+                     "kavrel: cannot open the window: neither the X display \"%s\" nor the "
+                     "Wayland display \"%s\" answers (check DISPLAY and WAYLAND_DISPLAY, or run "
+                     "it in a desktop session)\n",
+                     x.constData(), wayland.isEmpty() ? "wayland-0" : wayland.constData());
     }
     std::_Exit(1);
 }
