@@ -341,9 +341,10 @@ QString ProgramUnderTest() {
 class EndToEndTest : public QObject {
     Q_OBJECT
 
-    ClockSeededRandom random_;
-    // The one test that plays in real time.
-    SteadyClock clock_;
+    // The cases that drive this process's own window get a fresh one each, with the program's
+    // letters and clock: it plays in real time. A case needs no other case to run before it.
+    std::optional<ClockSeededRandom> random_;
+    std::optional<SteadyClock> clock_;
     std::unique_ptr<MainWindow> window_;
     int previewed_ = 0;
     XConnection x_;
@@ -356,6 +357,18 @@ class EndToEndTest : public QObject {
         return window_->findChild<T*>(name);
     }
     QString Dui() const { return Child<QLineEdit>("dui")->text(); }
+    // Clicked, not Return: a click on an option button leaves the keyboard focus there.
+    bool ClickStart() {
+        const QPushButton* start = Child<QPushButton>("cmdStart");
+        return ClickAt(start->mapToGlobal(start->rect().center()));
+    }
+    // From the start: a trial of three letters at the default display time, answered right.
+    void PlayARightTrial() {
+        QVERIFY(Xdotool({"key", "Return"}));
+        QTRY_VERIFY_WITH_TIMEOUT(Recalling(), Patience);
+        QVERIFY(Type(Answer(trial().variables())));
+        QTRY_COMPARE_WITH_TIMEOUT(Dui(), QString("1"), Patience);
+    }
     bool ClickOption(const char* name) {
         // On the round indicator at the left, which is part of the button in every style.
         QRadioButton* option = Child<QRadioButton>(name);
@@ -365,7 +378,6 @@ class EndToEndTest : public QObject {
     // Starts the program itself and returns its window's id once the window is on screen.
     // Without a window manager nobody gives the window the keyboard: `focus` does.
     std::optional<WId> StartProgram(QProcess& program, bool focus = true) {
-        window_.reset();
         program.setProcessChannelMode(QProcess::ForwardedChannels);
         QStringList command = QProcess::splitCommand(ProgramUnderTest());
         program.start(command.takeFirst(), command);
@@ -479,18 +491,9 @@ private slots:
     void initTestCase() {
         QCOMPARE(QGuiApplication::platformName(), QString("xcb"));
         QVERIFY(x_.Connected());
-        if (OtherProgram()) {
-            return;
+        if (!OtherProgram()) {
+            InstallFontSubstitutes();
         }
-        InstallFontSubstitutes();
-        window_ = std::make_unique<MainWindow>(random_, clock_);
-        connect(window_.get(), &MainWindow::helpRequested, window_.get(),
-                [this] { ShowHelp(window_.get()); });
-        connect(window_.get(), &MainWindow::keyPreviewed, this, [this] { ++previewed_; });
-        window_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-        QVERIFY(Focus(window_->winId()));
-        QTRY_VERIFY_WITH_TIMEOUT(window_->isActiveWindow(), Patience);
     }
 
     void init() {
@@ -501,9 +504,30 @@ private slots:
             "wrongAnswerShowsTheCorrectRowAndEnterStartsAgain",
             "countChangedMidTrial",
             "helpOpensAndCloses"};
-        if (OtherProgram() && inThisProcess.contains(QTest::currentTestFunction())) {
+        if (!inThisProcess.contains(QTest::currentTestFunction())) {
+            return;  // the case starts the program itself
+        }
+        if (OtherProgram()) {
             QSKIP("drives the window of this process, not the program under test");
         }
+        random_.emplace();
+        clock_.emplace();
+        previewed_ = 0;
+        window_ = std::make_unique<MainWindow>(*random_, *clock_);
+        connect(window_.get(), &MainWindow::helpRequested, window_.get(),
+                [this] { ShowHelp(window_.get()); });
+        connect(window_.get(), &MainWindow::keyPreviewed, this, [this] { ++previewed_; });
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+        QVERIFY(Focus(window_->winId()));
+        QTRY_VERIFY_WITH_TIMEOUT(window_->isActiveWindow(), Patience);
+    }
+
+    // The window goes before the clock that wakes it.
+    void cleanup() {
+        window_.reset();
+        clock_.reset();
+        random_.reset();
     }
 
     void keysBeforeTheFirstTrialAreIgnored() {
@@ -532,6 +556,9 @@ private slots:
     }
 
     void keysDuringThePresentationAreIgnored() {
+        // Letters of 1.5 s: the typing surely lands while they appear.
+        QVERIFY(ClickOption("Option9"));
+        QVERIFY(ClickStart());
         QTRY_VERIFY_WITH_TIMEOUT(trial().variables().ShowIndex >= 1, Patience);
         const int previewed = previewed_;
         QVERIFY(Type("qwe"));
@@ -541,13 +568,17 @@ private slots:
         const QLabel* first = window_->lblLetter().Cell(0);
         QVERIFY(first->isVisible());
         QCOMPARE(first->text().toStdString(), trial().variables().TargetLetters.at(0));
-        // A quicker display, mid-presentation; still slow enough that the count change of the
-        // next trial surely lands while its letters appear.
+        // A quicker display, chosen mid-presentation.
         QVERIFY(ClickOption("Option8"));
         QTRY_COMPARE_WITH_TIMEOUT(trial().form().Timer1.Interval(), Milliseconds{1000}, Patience);
     }
 
     void wrongAnswerShowsTheCorrectRowAndEnterStartsAgain() {
+        // A right answer first, which the wrong one must leave counted; the next trial follows.
+        PlayARightTrial();
+        if (QTest::currentTestFailed()) {
+            return;
+        }
         QTRY_VERIFY_WITH_TIMEOUT(Recalling(), Patience);
         const TrialVariables shown = trial().variables();
         QVERIFY(Type(Answer(shown, 1)));
@@ -570,6 +601,10 @@ private slots:
     }
 
     void countChangedMidTrial() {
+        // Letters of 1 s: the count change surely lands while they appear.
+        QVERIFY(ClickOption("Option8"));
+        QVERIFY(ClickStart());
+        QTRY_VERIFY_WITH_TIMEOUT(Presenting(), Patience);
         // Four letters while the three-letter presentation runs: this trial shows four.
         QVERIFY(ClickOption("Option2"));
         QTRY_COMPARE_WITH_TIMEOUT(trial().variables().LetterCount, 4, Patience);
@@ -581,13 +616,16 @@ private slots:
         QVERIFY(ClickOption("Option7"));
         QTRY_COMPARE_WITH_TIMEOUT(trial().form().Timer1.Interval(), Milliseconds{500}, Patience);
         QVERIFY(Type(Answer(trial().variables())));
-        QTRY_COMPARE_WITH_TIMEOUT(Dui(), QString("2"), Patience);
+        QTRY_COMPARE_WITH_TIMEOUT(Dui(), QString("1"), Patience);
         QCOMPARE(trial().variables().LetterCount, 3);
         QTRY_VERIFY_WITH_TIMEOUT(Recalling(), Patience);
         QCOMPARE(trial().variables().TargetLetters.size(), 3u);
     }
 
+    // Opened during the recall, which it leaves as it stands.
     void helpOpensAndCloses() {
+        QVERIFY(Xdotool({"key", "Return"}));
+        QTRY_VERIFY_WITH_TIMEOUT(Recalling(), Patience);
         const TrialVariables before = trial().variables();
         QString title;
         QString text;
@@ -622,7 +660,7 @@ private slots:
         // Type only once the X server has the window focused again after the box.
         QVERIFY(Focus(window_->winId()));
         QVERIFY(Type(Answer(trial().variables())));
-        QTRY_COMPARE_WITH_TIMEOUT(Dui(), QString("3"), Patience);
+        QTRY_COMPARE_WITH_TIMEOUT(Dui(), QString("1"), Patience);
     }
 
     void exitDuringThePresentation() {

@@ -314,6 +314,13 @@ private slots:
     // Trials back to back, right and wrong in turn, at every count and display time, with the
     // counters carried past the largest 16-bit number.
     void aLongSessionStaysRightAndFlat() {
+#ifdef __SANITIZE_ADDRESS__
+        // AddressSanitizer keeps freed memory in quarantine, so no growth can be seen here, and
+        // the rest would only repeat, far slower, what the plain build holds. Under the
+        // sanitizers LeakSanitizer watches for leaks and trial_test carries the counters past
+        // 32767.
+        QSKIP("resident memory means nothing under AddressSanitizer; the plain build runs this");
+#endif
         ClockSeededRandom random;
         Trial trial(random);
         trial.Form_Load();
@@ -354,10 +361,7 @@ private slots:
         QCOMPARE(trial.form().cuo, std::to_string(trials / 2));
         const long long growth = residentKiB() - residentAfterWarmUp;
         qInfo("resident memory grew by %lld KiB over %d trials", growth, trials - 1000);
-#ifndef __SANITIZE_ADDRESS__
-        // AddressSanitizer keeps freed memory in quarantine; there LeakSanitizer speaks instead.
         QVERIFY2(growth < 1024, "memory grows with the number of trials");
-#endif
     }
 };
 
