@@ -6,7 +6,8 @@
 set -euo pipefail
 build=$1
 prefix=$2
-id=io.github.kavrel.Kavrel
+. "$build/names.env"
+id=$KAVREL_APP_ID
 
 for tool in desktop-file-validate appstreamcli; do
   command -v "$tool" >/dev/null || { echo "missing $tool (scripts/test installs it)"; exit 1; }
@@ -39,7 +40,8 @@ desktop=$prefix/share/applications/$id.desktop
 grep -qx "Icon=$id" "$desktop" || { echo "desktop entry does not name icon $id"; exit 1; }
 grep -qx "Exec=kavrel" "$desktop" || { echo "desktop entry does not start kavrel"; exit 1; }
 grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" \
-  "$prefix/share/metainfo/$id.metainfo.xml" || { echo "metainfo does not launch $id.desktop"; exit 1; }
+  "$prefix/share/metainfo/$id.metainfo.xml" ||
+  { echo "metainfo does not launch $id.desktop"; exit 1; }
 
 desktop-file-validate "$desktop"
 # Strict: a warning or a note is a defect here too; only pedantic remarks pass. The developer is

@@ -14,8 +14,8 @@ setup=$(realpath "${1:?usage: windows_installer_test.sh SETUP.exe}")
 shown_version=$(basename "$setup" | sed -E 's/^kavrel-([0-9]+)\.([0-9]+)\..*/\1.\2/' |
   awk -F. '{ printf "%d\\.%02d", $1, $2 }')
 work=$(mktemp -d)
-# Wine makes no launchers on the host for the shortcuts (winemenubuilder), which would stay.
-export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+export WINEPREFIX=$work/prefix
+. "$(dirname "$0")/../dist/windows/wine-settings"
 trap '{ wineserver -k || true; } 2>/dev/null; rm -rf "$work"' EXIT
 
 fail() {

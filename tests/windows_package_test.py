@@ -6,7 +6,8 @@ libraries load but Windows 10's own, all on one C runtime, none of them holding 
 machine that built them or the time it did (only SOURCE_DATE_EPOCH, or the last commit's time,
 or zero); an installer that Windows draws sharp at any display scale.
 
-Usage: tests/windows_package_test.py kavrel-VERSION-windows-x64.zip kavrel-VERSION-windows-x64-setup.exe
+Usage: tests/windows_package_test.py kavrel-VERSION-windows-x64.zip
+         kavrel-VERSION-windows-x64-setup.exe
 """
 import os
 import re

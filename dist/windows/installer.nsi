@@ -62,7 +62,8 @@ VIAddVersionKey /LANG=2052 "LegalCopyright" "GPL-3.0-or-later"
       ${Break}
     ${EndIf}
     System::Call 'kernel32::CloseHandle(p r0)'
-    ${IfNot} ${Cmd} `MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "Kavrel 正在运行。请先关闭 Kavrel，再点击“重试”。" /SD IDCANCEL IDRETRY`
+    ${IfNot} ${Cmd} `MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \
+        "Kavrel 正在运行。请先关闭 Kavrel，再点击“重试”。" /SD IDCANCEL IDRETRY`
       !insertmacro Refuse
     ${EndIf}
   ${Loop}

@@ -24,7 +24,7 @@ endforeach()
 list(LENGTH layout count)
 list(JOIN layout ", " layout)
 file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/generated/Faces.h CONTENT [[
-// Made from dist/faces.tsv by dist/Faces.cmake.
+// Made from dist/faces.tsv by dist/FaceTable.cmake.
 #pragma once
 
 #include <array>
