@@ -14,7 +14,6 @@ void CellRow::Show(const ControlArray& row) {
     for (int i = 1; i < bound; ++i) {
         if (row.IsLoaded(i) && cells_[i] == nullptr) {
             cells_[i] = CloneCell(cells_[0]);
-            cells_[i]->setProperty("index", i);
         } else if (!row.IsLoaded(i) && cells_[i] != nullptr) {
             delete cells_[i];
             cells_[i] = nullptr;
