@@ -82,7 +82,10 @@ MainWindow::~MainWindow() {
 // the window manager is still framing the window, and then stays wrong.
 void MainWindow::Centre() {
     const QRect screenArea = screen()->availableGeometry();
-    QRect frame = geometry().marginsAdded(windowHandle()->frameMargins());
+    centredMargins_ = windowHandle()->frameMargins();
+    // The layout's fixed size: while a window manager frames the window, Qt may for a moment
+    // report another.
+    QRect frame = QRect(QPoint(), minimumSize()).marginsAdded(centredMargins_);
     frame.moveCenter(screenArea.center());
     // A window larger than the screen keeps its title bar on it, where it can be dragged.
     windowHandle()->setFramePosition(
@@ -111,11 +114,18 @@ void MainWindow::WireHandlers() {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == windowHandle() && event->type() == QEvent::Expose && !framed_) {
-        // A window manager frames the window only once it is mapped: centre the frame now that
-        // its size is known.
-        framed_ = true;
-        Centre();
+    // A window manager frames the window only once it is mapped, and its frame's size reaches
+    // the window later still, after sizes that are none (margins below zero): the frame is
+    // centred again whenever its margins turn out other than it was centred with. Moving the
+    // window changes none, so a window the user moved stays where it was put.
+    if (watched == windowHandle() &&
+        (event->type() == QEvent::Expose || event->type() == QEvent::Move ||
+         event->type() == QEvent::FocusIn)) {
+        const QMargins margins = windowHandle()->frameMargins();
+        if (margins != centredMargins_ && margins.left() >= 0 && margins.top() >= 0 &&
+            margins.right() >= 0 && margins.bottom() >= 0) {
+            Centre();
+        }
     }
     if (watched == windowHandle() && event->type() == QEvent::KeyPress) {
         auto& key = static_cast<QKeyEvent&>(*event);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QMargins>
 #include <functional>
 #include <string>
 
@@ -55,7 +56,8 @@ private:
     FormWidgets widgets_;
     Narrator narrator_;
     bool unloaded_ = false;
-    bool framed_ = false;
+    // The frame's margins the window was last centred with.
+    QMargins centredMargins_;
     // What the window last showed of what the user can also change: a counter box is rewritten
     // only when its count changes, so whatever the user typed into it stays until then.
     std::string shownDui_;
