@@ -174,6 +174,80 @@ private:
     xcb_connection_t* connection_;
 };
 
+// A settings daemon of the test's own, as a desktop runs one (deepin's, xsettingsd): it owns
+// the screen's XSETTINGS selection and serves the display's scale as Xft/DPI, which Qt's X11
+// platform, also under deepin's plugin, reads at start-up and follows while it runs.
+class XSettingsDaemon {
+public:
+    XSettingsDaemon() : connection_(xcb_connect(nullptr, nullptr)) {
+        if (xcb_connection_has_error(connection_) != 0) {
+            return;
+        }
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+        window_ = xcb_generate_id(connection_);
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, root, -1, -1, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        settings_ = Atom("_XSETTINGS_SETTINGS");
+        selection_ = Atom("_XSETTINGS_S0");
+        xcb_set_selection_owner(connection_, window_, selection_, XCB_CURRENT_TIME);
+    }
+    // Closing the connection destroys the window, and the selection with it.
+    ~XSettingsDaemon() { xcb_disconnect(connection_); }
+    XSettingsDaemon(const XSettingsDaemon&) = delete;
+    XSettingsDaemon& operator=(const XSettingsDaemon&) = delete;
+
+    bool Serving() const {
+        xcb_get_selection_owner_reply_t* reply = xcb_get_selection_owner_reply(
+            connection_, xcb_get_selection_owner(connection_, selection_), nullptr);
+        const bool owner = reply != nullptr && reply->owner == window_;
+        std::free(reply);
+        return owner;
+    }
+
+    // Xft/DPI in 1024ths of a dot per inch, as the settings arrive from any daemon; each change
+    // under a new serial.
+    bool ServeDpi(int dpi) {
+        ++serial_;
+        const QByteArray name("Xft/DPI");
+        QByteArray data;
+        const auto card32 = [&data](std::uint32_t value) {
+            data.append(reinterpret_cast<const char*>(&value), 4);
+        };
+        data.append(QSysInfo::ByteOrder == QSysInfo::LittleEndian ? '\0' : '\1');
+        data.append(3, '\0');
+        card32(serial_);
+        card32(1);  // one setting
+        const std::uint16_t nameLength = name.size();
+        data.append('\0');  // an integer
+        data.append('\0');
+        data.append(reinterpret_cast<const char*>(&nameLength), 2);
+        data.append(name);
+        data.append((4 - name.size() % 4) % 4, '\0');
+        card32(serial_);
+        card32(static_cast<std::uint32_t>(dpi * 1024));
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window_, settings_, settings_, 8,
+                            data.size(), data.constData());
+        std::free(
+            xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+        return xcb_connection_has_error(connection_) == 0;
+    }
+
+private:
+    xcb_atom_t Atom(const char* name) const {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            connection_, xcb_intern_atom(connection_, 0, std::strlen(name), name), nullptr);
+        const xcb_atom_t atom = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+        std::free(reply);
+        return atom;
+    }
+
+    xcb_connection_t* connection_;
+    xcb_window_t window_ = XCB_WINDOW_NONE;
+    xcb_atom_t settings_ = XCB_ATOM_NONE;
+    xcb_atom_t selection_ = XCB_ATOM_NONE;
+    std::uint32_t serial_ = 0;
+};
+
 // The eight cells of the letter row as the screen shows them: which are on (their white box
 // stands on the green window) and which hold ink (a letter, or the cursor).
 struct LetterRow {
@@ -849,6 +923,60 @@ private slots:
 
         QVERIFY(Focus(box) && Xdotool({"key", "Return"}));
         QTRY_COMPARE_WITH_TIMEOUT(OtherWindow(program, *window), WId{0}, Patience);
+        QVERIFY(x_.Send(*window, *window, "WM_PROTOCOLS",
+                        {x_.Atom("WM_DELETE_WINDOW"), XCB_CURRENT_TIME}, XCB_EVENT_MASK_NO_EVENT));
+        ExpectNormalExit(program);
+    }
+
+    // The display's scale changed while the window is open, as a desktop's settings do it
+    // (deepin's display settings; the same with Qt's own X11 platform): the window grows as a
+    // whole, stays on the screen, and tells a window manager its new fixed size; back at the
+    // first scale, it is as it was.
+    void theWindowFollowsALiveChangeOfTheDisplayScale() {
+        if (OtherProgram()) {
+            QSKIP("Wine does not take the display's scale from XSETTINGS");
+        }
+        XSettingsDaemon daemon;
+        QVERIFY(daemon.Serving());
+        QVERIFY(daemon.ServeDpi(96));
+        QProcess program;
+        // Where deepin's platform plugin is installed it loads for "xcb" too, and outside deepin's
+        // session it takes the scale from its own copy of the settings, which it then never
+        // updates: this turns that off, leaving Qt's own way.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("D_DXCB_DISABLE_OVERRIDE_HIDPI", "1");
+        program.setProcessEnvironment(environment);
+        const std::optional<WId> window = StartProgram(program);
+        QVERIFY(window);
+        // The client area is the window's green below the menu bar, at its left edge.
+        const auto client = [&] {
+            const int height = x_.Geometry(*window).height();
+            const QImage edge = x_.Grab(*window, QRect(0, 0, 1, height));
+            int rows = 0;
+            while (rows < height && edge.pixel(0, height - 1 - rows) == StoredWindow.background) {
+                ++rows;
+            }
+            return rows;
+        };
+        // What the window asks of a window manager: the same least and greatest size.
+        const auto fixedSize = [&] {
+            const std::vector<std::uint32_t> hints = x_.Property(*window, "WM_NORMAL_HINTS");
+            return hints.size() < 9 || hints[5] != hints[7] || hints[6] != hints[8]
+                       ? QSize()
+                       : QSize(hints[5], hints[6]);
+        };
+        const QRect screen = x_.Geometry(x_.Root());
+        for (const int dpi : {144, 96}) {
+            const qreal scale = dpi / 96.0;
+            QVERIFY(daemon.ServeDpi(dpi));
+            QTRY_COMPARE_WITH_TIMEOUT(x_.Geometry(*window).width(),
+                                      qRound(StoredWindow.clientSize.width() * scale), Patience);
+            QTRY_COMPARE_WITH_TIMEOUT(client(), qRound(StoredWindow.clientSize.height() * scale),
+                                      Patience);
+            QTRY_COMPARE_WITH_TIMEOUT(fixedSize(), x_.Geometry(*window).size(), Patience);
+            QVERIFY2(screen.contains(x_.Geometry(*window)),
+                     qPrintable(QString("at %1 dpi").arg(dpi)));
+        }
         QVERIFY(x_.Send(*window, *window, "WM_PROTOCOLS",
                         {x_.Atom("WM_DELETE_WINDOW"), XCB_CURRENT_TIME}, XCB_EVENT_MASK_NO_EVENT));
         ExpectNormalExit(program);

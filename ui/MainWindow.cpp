@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBackingStore>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -68,6 +69,11 @@ MainWindow::MainWindow(RandomSource& random, Clock& clock, QWidget* parent)
     // before any control sees them.
     create();
     windowHandle()->installEventFilter(this);
+#if QT_VERSION < QT_VERSION_CHECK(6, 6, 0)
+    // Before Qt 6.6 no event tells the window that its scale changed; its screen's dpi does.
+    connect(windowHandle(), &QWindow::screenChanged, this, &MainWindow::FollowTheScale);
+    FollowTheScale(windowHandle()->screen());
+#endif
 
     // The layout gives the window its size only when asked: centre it at that size.
     adjustSize();
@@ -91,6 +97,39 @@ void MainWindow::Centre() {
     windowHandle()->setFramePosition(
         {std::max(frame.left(), screenArea.left()), std::max(frame.top(), screenArea.top())});
 }
+
+// The desktop's scale can change while the window is open (Xft/DPI over XSETTINGS on X11, with
+// or without deepin's platform plugin). Qt then draws the inside at the new scale but leaves the
+// native window at its old size in device pixels, which cuts the layout off or leaves a margin:
+// the window takes its size again at the new scale, with the fixed size it gives a window
+// manager, and is centred again, as it is at start-up.
+void MainWindow::KeepTheSizeAtTheScale() {
+    // The layout's fixed size: the widget's own may have been taken from the native window's
+    // (deepin's plugin does so with D_DXCB_RT_HIDPI set).
+    const QSize fixed = minimumSize();
+    if (windowHandle()->size() != fixed) {
+        windowHandle()->resize(fixed);
+        Centre();
+#if QT_VERSION < QT_VERSION_CHECK(6, 6, 0)
+        // Before Qt 6.6 the backing store keeps its size in device pixels and nothing is painted
+        // again at the new scale.
+        backingStore()->resize(fixed);
+        update();
+        centralWidget()->update();
+#endif
+    }
+}
+
+#if QT_VERSION < QT_VERSION_CHECK(6, 6, 0)
+void MainWindow::FollowTheScale(QScreen* screen) {
+    disconnect(scaleWatch_);
+    if (screen != nullptr) {
+        scaleWatch_ = connect(screen, &QScreen::logicalDotsPerInchChanged, this,
+                              &MainWindow::KeepTheSizeAtTheScale, Qt::QueuedConnection);
+    }
+    QMetaObject::invokeMethod(this, &MainWindow::KeepTheSizeAtTheScale, Qt::QueuedConnection);
+}
+#endif
 
 void MainWindow::AskForHelp() {
     const QPointer<QWidget> control = focusWidget();
@@ -127,6 +166,12 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
             Centre();
         }
     }
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+    if (watched == windowHandle() && event->type() == QEvent::DevicePixelRatioChange) {
+        // Queued: this filter sees the change before the window itself has taken it in.
+        QMetaObject::invokeMethod(this, &MainWindow::KeepTheSizeAtTheScale, Qt::QueuedConnection);
+    }
+#endif
     if (watched == windowHandle() && event->type() == QEvent::KeyPress) {
         auto& key = static_cast<QKeyEvent&>(*event);
         // The focus can rest on a letter cell that the key's handler deletes.

@@ -43,6 +43,11 @@ protected:
 private:
     // Centres the window's frame on its screen.
     void Centre();
+    // Gives the native window the layout's size at the scale of its screen, when that changes.
+    void KeepTheSizeAtTheScale();
+#if QT_VERSION < QT_VERSION_CHECK(6, 6, 0)
+    void FollowTheScale(QScreen* screen);
+#endif
     void AskForHelp();
     void WireHandlers();
     void Dispatch(const std::function<void()>& handler);
@@ -58,6 +63,9 @@ private:
     bool unloaded_ = false;
     // The frame's margins the window was last centred with.
     QMargins centredMargins_;
+#if QT_VERSION < QT_VERSION_CHECK(6, 6, 0)
+    QMetaObject::Connection scaleWatch_;
+#endif
     // What the window last showed of what the user can also change: a counter box is rewritten
     // only when its count changes, so whatever the user typed into it stays until then.
     std::string shownDui_;
