@@ -157,13 +157,10 @@ public:
         event.type = Atom(type);
         std::copy(data.begin(), data.end(), event.data.data32);
         xcb_send_event(connection_, 0, target, mask, reinterpret_cast<const char*>(&event));
-        // Waits for a reply: the server can drop a request whose connection closes right after.
-        std::free(
-            xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
-        return Connected();
+        return Sync();
     }
 
-private:
+protected:
     template <typename T>
     struct FreeReply {
         void operator()(T* reply) const { std::free(reply); }
@@ -171,41 +168,40 @@ private:
     template <typename T>
     using Reply = std::unique_ptr<T, FreeReply<T>>;
 
+    xcb_connection_t* Raw() const { return connection_; }
+
+    // Waits for a reply: the server can drop a request whose connection closes right after.
+    bool Sync() const {
+        std::free(
+            xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+        return Connected();
+    }
+
+private:
     xcb_connection_t* connection_;
 };
 
 // A settings daemon of the test's own, as a desktop runs one (deepin's, xsettingsd): it owns
 // the screen's XSETTINGS selection and serves the display's scale as Xft/DPI, which Qt's X11
-// platform, also under deepin's plugin, reads at start-up and follows while it runs.
-class XSettingsDaemon {
+// platform, also under deepin's plugin, reads at start-up and follows while it runs. Its window,
+// and the selection with it, goes with its connection.
+class XSettingsDaemon : public XConnection {
 public:
-    XSettingsDaemon() : connection_(xcb_connect(nullptr, nullptr)) {
-        if (xcb_connection_has_error(connection_) != 0) {
-            return;
-        }
-        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
-        window_ = xcb_generate_id(connection_);
-        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, root, -1, -1, 1, 1, 0,
+    XSettingsDaemon() {
+        window_ = xcb_generate_id(Raw());
+        xcb_create_window(Raw(), XCB_COPY_FROM_PARENT, window_, Root(), -1, -1, 1, 1, 0,
                           XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
-        settings_ = Atom("_XSETTINGS_SETTINGS");
-        selection_ = Atom("_XSETTINGS_S0");
-        xcb_set_selection_owner(connection_, window_, selection_, XCB_CURRENT_TIME);
+        xcb_set_selection_owner(Raw(), window_, Atom("_XSETTINGS_S0"), XCB_CURRENT_TIME);
     }
-    // Closing the connection destroys the window, and the selection with it.
-    ~XSettingsDaemon() { xcb_disconnect(connection_); }
-    XSettingsDaemon(const XSettingsDaemon&) = delete;
-    XSettingsDaemon& operator=(const XSettingsDaemon&) = delete;
 
     bool Serving() const {
-        xcb_get_selection_owner_reply_t* reply = xcb_get_selection_owner_reply(
-            connection_, xcb_get_selection_owner(connection_, selection_), nullptr);
-        const bool owner = reply != nullptr && reply->owner == window_;
-        std::free(reply);
-        return owner;
+        const Reply<xcb_get_selection_owner_reply_t> reply(xcb_get_selection_owner_reply(
+            Raw(), xcb_get_selection_owner(Raw(), Atom("_XSETTINGS_S0")), nullptr));
+        return reply && reply->owner == window_;
     }
 
-    // Xft/DPI in 1024ths of a dot per inch, as the settings arrive from any daemon; each change
-    // under a new serial.
+    // Xft/DPI in 1024ths of a dot per inch, as any daemon serves it; each change under a new
+    // serial.
     bool ServeDpi(int dpi) {
         ++serial_;
         const QByteArray name("Xft/DPI");
@@ -213,38 +209,26 @@ public:
         const auto card32 = [&data](std::uint32_t value) {
             data.append(reinterpret_cast<const char*>(&value), 4);
         };
-        data.append(QSysInfo::ByteOrder == QSysInfo::LittleEndian ? '\0' : '\1');
-        data.append(3, '\0');
+        const auto card16 = [&data](std::uint16_t value) {
+            data.append(reinterpret_cast<const char*>(&value), 2);
+        };
+        // Byte order, serial, one setting: an integer, its name padded to 4 bytes, its serial.
+        data.append(QSysInfo::ByteOrder == QSysInfo::LittleEndian ? '\0' : '\1').append(3, '\0');
         card32(serial_);
-        card32(1);  // one setting
-        const std::uint16_t nameLength = name.size();
-        data.append('\0');  // an integer
-        data.append('\0');
-        data.append(reinterpret_cast<const char*>(&nameLength), 2);
-        data.append(name);
-        data.append((4 - name.size() % 4) % 4, '\0');
+        card32(1);
+        data.append(2, '\0');
+        card16(static_cast<std::uint16_t>(name.size()));
+        data.append(name).append((4 - name.size() % 4) % 4, '\0');
         card32(serial_);
         card32(static_cast<std::uint32_t>(dpi * 1024));
-        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window_, settings_, settings_, 8,
+        const xcb_atom_t settings = Atom("_XSETTINGS_SETTINGS");
+        xcb_change_property(Raw(), XCB_PROP_MODE_REPLACE, window_, settings, settings, 8,
                             data.size(), data.constData());
-        std::free(
-            xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
-        return xcb_connection_has_error(connection_) == 0;
+        return Sync();
     }
 
 private:
-    xcb_atom_t Atom(const char* name) const {
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-            connection_, xcb_intern_atom(connection_, 0, std::strlen(name), name), nullptr);
-        const xcb_atom_t atom = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-        std::free(reply);
-        return atom;
-    }
-
-    xcb_connection_t* connection_;
-    xcb_window_t window_ = XCB_WINDOW_NONE;
-    xcb_atom_t settings_ = XCB_ATOM_NONE;
-    xcb_atom_t selection_ = XCB_ATOM_NONE;
+    xcb_window_t window_;
     std::uint32_t serial_ = 0;
 };
 
