@@ -41,7 +41,14 @@ int RunKavrel(int argc, char* argv[], const std::function<void(QWidget& window)>
 #endif
     QObject::connect(&frmMain, &MainWindow::helpRequested, &frmMain,
                      [&frmMain] { ShowHelp(&frmMain); });
+#ifdef Q_OS_WASM
+    // Qt for the browser shows a main window over the whole page unless it is asked for its own
+    // size: the layout is fixed. The page is its desktop, and the browser's tab its title bar.
+    frmMain.setWindowFlag(Qt::FramelessWindowHint);
+    frmMain.showNormal();
+#else
     frmMain.show();
+#endif
     if (shown) {
         shown(frmMain);
     }

@@ -36,10 +36,6 @@ bool platformUp = false;
 // The platforms the user asked for (QT_QPA_PLATFORM); empty for Qt's choice.
 QString named;
 
-constexpr const char* NoDisplay =
-    "kavrel: cannot open the window: no display (set DISPLAY or WAYLAND_DISPLAY, or run it in a "
-    "desktop session)\n";
-
 void ReleaseHeld() {
     platformUp = true;
     for (const HeldMessage& message : held) {
@@ -94,6 +90,11 @@ void Handle(QtMsgType type, const QMessageLogContext& context, const QString& te
 }
 
 #ifdef Q_OS_LINUX
+// Only Linux tries the displays before Qt starts (clang warns of a constant never used).
+constexpr const char* NoDisplay =
+    "kavrel: cannot open the window: no display (set DISPLAY or WAYLAND_DISPLAY, or run it in a "
+    "desktop session)\n";
+
 QString NameOf(const QString& platform) {
     return platform.section(QLatin1Char(':'), 0, 0);
 }
