@@ -103,6 +103,12 @@ bool IsX(const QString& platform) {
     return NameOf(platform) == QStringLiteral("xcb") || NameOf(platform) == QStringLiteral("dxcb");
 }
 
+// Whether a platform other than X may open the window: Qt passes over a Wayland display that
+// does not answer to the next platform; any other platform it starts, or fails on, by itself.
+bool MayOpen(const QString& platform) {
+    return !NameOf(platform).startsWith(QStringLiteral("wayland")) || WaylandDisplayAnswers();
+}
+
 // The platforms Qt tries, in its order: those the user names, else Wayland first where the
 // session is Wayland's or names a Wayland display, and X.
 QStringList PlatformsQtTries() {
@@ -135,21 +141,14 @@ void RefuseAStartWithoutADisplay() {
             }
             break;
         }
-        // Past a Wayland display that does not answer Qt goes on to the next platform; any
-        // other platform it starts, or fails on, by itself.
-        if (!NameOf(platform).startsWith(QStringLiteral("wayland")) || WaylandDisplayAnswers()) {
+        if (MayOpen(platform)) {
             return;
         }
     }
     if (platforms.removeIf(IsX) == 0) {
         return;
     }
-    const bool anotherMayOpen =
-        std::any_of(platforms.begin(), platforms.end(), [](const QString& platform) {
-            return !NameOf(platform).startsWith(QStringLiteral("wayland")) ||
-                   WaylandDisplayAnswers();
-        });
-    if (anotherMayOpen) {
+    if (std::any_of(platforms.begin(), platforms.end(), MayOpen)) {
         qputenv("QT_QPA_PLATFORM", platforms.join(QLatin1Char(';')).toLocal8Bit());
         return;
     }
