@@ -20,14 +20,17 @@ QString HelpPrompt() {
 }
 
 void ShowHelp(QWidget* window) {
-    QMessageBox box(QMessageBox::Information, window->windowTitle(), HelpPrompt(), QMessageBox::Ok,
-                    window);
+    // Opened rather than executed: in a browser's single thread a box can wait in no event loop
+    // of its own. It is modal to the window, the program's only one, and goes once closed.
+    auto* box = new QMessageBox(QMessageBox::Information, window->windowTitle(), HelpPrompt(),
+                                QMessageBox::Ok, window);
+    box->setAttribute(Qt::WA_DeleteOnClose);
     // In Qt's words, which the program's catalogue gives in Chinese: a desktop's platform theme
     // words the button itself otherwise, in the desktop's language (KDE's says "OK").
-    box.button(QMessageBox::Ok)->setText(QCoreApplication::translate("QPlatformTheme", "OK"));
-    box.exec();
+    box->button(QMessageBox::Ok)->setText(QCoreApplication::translate("QPlatformTheme", "OK"));
     // Without a window manager nobody hands the keyboard back to the window after the box.
-    window->activateWindow();
+    QObject::connect(box, &QDialog::finished, window, [window] { window->activateWindow(); });
+    box->open();
 }
 
 }  // namespace kavrel

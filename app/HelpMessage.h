@@ -10,8 +10,8 @@ namespace kavrel {
 // The explanation of the exercise: nine lines, the even ones empty, joined with CR LF.
 QString HelpPrompt();
 
-// The modal information box with a single OK button, titled with the window's own title.
-// It reads and changes nothing of the trial.
+// Opens the window-modal information box with a single OK button, titled with the window's own
+// title, and returns while it is open. It reads and changes nothing of the trial.
 void ShowHelp(QWidget* window);
 
 }  // namespace kavrel

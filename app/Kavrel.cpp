@@ -43,8 +43,7 @@ int RunKavrel(int argc, char* argv[], const std::function<void(QWidget& window)>
                      [&frmMain] { ShowHelp(&frmMain); });
 #ifdef Q_OS_WASM
     // Qt for the browser shows a main window over the whole page unless it is asked for its own
-    // size: the layout is fixed. The page is its desktop, and the browser's tab its title bar.
-    frmMain.setWindowFlag(Qt::FramelessWindowHint);
+    // size: the layout is fixed.
     frmMain.showNormal();
 #else
     frmMain.show();

@@ -32,11 +32,10 @@ private slots:
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
 
-        QTimer::singleShot(0, &window, [] {
-            QTRY_VERIFY(qobject_cast<QMessageBox*>(QApplication::activeModalWidget()));
-            QApplication::activeModalWidget()->close();
-        });
         emit window.helpRequested();
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        box->close();
         QVERIFY(QTest::qWaitForWindowActive(&window));
 
         QTest::keyClick(window.windowHandle(), Qt::Key_Return);

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QBackingStore>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
@@ -57,18 +58,24 @@ MainWindow::MainWindow(RandomSource& random, Clock& clock, QWidget* parent)
     // platform draws the frame (Windows), a fixed one that offers no edge to drag.
     setWindowFlag(Qt::WindowMaximizeButtonHint, false);
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
+#ifdef Q_OS_WASM
+    // In a browser the page is the desktop and the tab the title bar.
+    setWindowFlag(Qt::FramelessWindowHint);
+#endif
     widgets_ = BuildForm(*this);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     WireHandlers();
 
     trial_.Form_Load();
     Render();
-    widgets_.cmdStart->setFocus();
 
     // Keys are previewed where the platform delivers them to the window, once per key press,
     // before any control sees them.
     create();
     windowHandle()->installEventFilter(this);
+    // Only now: a platform that activates a window as soon as it exists (the browser's) has Qt
+    // give the focus to a control of its own choosing then.
+    widgets_.cmdStart->setFocus();
 #if QT_VERSION < QT_VERSION_CHECK(6, 6, 0)
     // Before Qt 6.6 no event tells the window that its scale changed; its screen's dpi does.
     connect(windowHandle(), &QWindow::screenChanged, this, &MainWindow::FollowTheScale);
@@ -134,7 +141,12 @@ void MainWindow::FollowTheScale(QScreen* screen) {
 void MainWindow::AskForHelp() {
     const QPointer<QWidget> control = focusWidget();
     emit helpRequested();
-    narrator_.AfterHelp(trial_.form(), control);
+    const auto handBack = [this, control] { narrator_.AfterHelp(trial_.form(), control); };
+    if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+        connect(box, &QDialog::finished, this, handBack);
+    } else {
+        handBack();
+    }
 }
 
 void MainWindow::WireHandlers() {

@@ -29,7 +29,8 @@ public:
     QWidget* clientArea() const { return centralWidget(); }
 
 signals:
-    // The receiver shows the help box and returns once it is closed.
+    // The receiver opens the help box and returns; a modal box found open then hands the keyboard
+    // back to the window once closed.
     void helpRequested();
     // Every character key that the key preview handed to the trial, in order.
     void keyPreviewed(char32_t key);
