@@ -13,6 +13,10 @@
 #include "ui/MainWindow.h"
 #include "ui/SteadyClock.h"
 
+#ifdef Q_OS_WASM
+#include <emscripten.h>
+#endif
+
 namespace kavrel {
 
 int RunKavrel(int argc, char* argv[], const std::function<void(QWidget& window)>& shown) {
@@ -45,6 +49,12 @@ int RunKavrel(int argc, char* argv[], const std::function<void(QWidget& window)>
     // Qt for the browser shows a main window over the whole page unless it is asked for its own
     // size: the layout is fixed.
     frmMain.showNormal();
+    // Qt's event loop in a page never returns, so the program ends when its window goes, as a
+    // desktop one does, and the page says so. Ended from a callback of emscripten's own, which
+    // takes the exit quietly, not from the browser's event that closed the window.
+    QObject::connect(&application, &QGuiApplication::lastWindowClosed, [] {
+        emscripten_async_call([](void*) { emscripten_force_exit(0); }, nullptr, 0);
+    });
 #else
     frmMain.show();
 #endif
