@@ -207,7 +207,7 @@ def play(page, answer_of):
     """Waits for the running trial's recall, and types the answer to the letters it showed."""
     prompt = "凭记忆，依次输入刚才显示的字母"
     letters = ""
-    deadline = time.monotonic() + 10
+    deadline = time.monotonic() + 20  # eight letters at 1.5 s and the pause
     # The row as last seen before the recall blanks it: the last letter stays for half a second.
     while not page.control(prompt) and time.monotonic() < deadline:
         letters = (page.rows() or [letters])[0]
