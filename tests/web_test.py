@@ -81,7 +81,7 @@ class Page:
              f"--user-data-dir={self.profile.name}", f"--remote-debugging-port={devtools}",
              "--window-size=1280,800", "about:blank"],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        tab = self._wait(lambda: next(t for t in json.load(urllib.request.urlopen(
+        tab = self.wait(lambda: next(t for t in json.load(urllib.request.urlopen(
             f"http://127.0.0.1:{devtools}/json/list")) if t["type"] == "page"), 30)
         self.socket = websocket.create_connection(tab["webSocketDebuggerUrl"], timeout=60)
         self.calls = 0
@@ -96,7 +96,7 @@ class Page:
         self.profile.cleanup()
 
     @staticmethod
-    def _wait(probe, seconds):
+    def wait(probe, seconds):
         deadline = time.monotonic() + seconds
         while True:
             try:
@@ -128,12 +128,12 @@ class Page:
         return result["result"].get("value")
 
     def until(self, expression, seconds=10):
-        return self._wait(lambda: self.js(expression), seconds)
+        return self.wait(lambda: self.js(expression), seconds)
 
     def open(self):
         self.call("Page.navigate", url=f"http://127.0.0.1:{self.http}/index.html")
         started = time.monotonic()
-        self._wait(lambda: self.pixels(GREEN)["count"], LATEST_DRAWING)
+        self.wait(lambda: self.pixels(GREEN)["count"], LATEST_DRAWING)
         drawn = time.monotonic() - started
         # The mirror of the controls, as a screen reader's user turns it on.
         self.until("""(() => { let button = null;
@@ -144,7 +144,7 @@ class Page:
           deep(document);
           if (button) button.click();
           return button !== null; })()""")
-        self._wait(lambda: self.control("开  始"), 10)
+        self.wait(lambda: self.control("开  始"), 10)
         return drawn
 
     def pixels(self, colour):
@@ -245,25 +245,25 @@ def main():
             if (e.classList.contains('window-name')) titles.push(e.textContent);
             if (e.shadowRoot) walk(e.shadowRoot); });
           walk(document); return titles.length === 2 && titles[1] === ' Kavrel'; })()""")
-        page._wait(lambda: page.control("确定"), 10)
+        page.wait(lambda: page.control("确定"), 10)
         texts = " ".join(e[1] for e in page.mirror())
         check("本程序通过输入记忆的字母帮助你提高记忆力。" in texts and
               "2、退出程序，然后重新打开。" in texts, "the help box's text")
         page.key("Enter")
-        page._wait(lambda: not page.control("确定"), 10)
+        page.wait(lambda: not page.control("确定"), 10)
 
         # Enter presses 开  始; a right answer chains into the next trial, a wrong one stops.
         page.key("Enter")
         right = play(page, lambda letters: letters)
         check(len(right) == 3, f"three letters at the default setting: {right!r}")
-        page._wait(lambda: counts(page) == ("1", "错误次数"), 10)
+        page.wait(lambda: counts(page) == ("1", "错误次数"), 10)
         wrong = play(page, lambda letters: ("B" if letters[0] == "A" else "A") + letters[1:])
-        page._wait(lambda: counts(page) == ("1", "1"), 10)
+        page.wait(lambda: counts(page) == ("1", "1"), 10)
         check(page.control("正确的字母序列应为：") and page.rows()[1:] == [wrong],
               f"the correct row {wrong!r} under the answer: {page.rows()}")
-        page._wait(lambda: page.pixels((255, 0, 0))["count"], 10)  # the correct row in red
+        page.wait(lambda: page.pixels((255, 0, 0))["count"], 10)  # the correct row in red
         page.key("Enter")
-        page._wait(lambda: page.control("凭记忆，依次输入刚才显示的字母"), 10)
+        page.wait(lambda: page.control("凭记忆，依次输入刚才显示的字母"), 10)
 
         # 退  出 ends the program; the page says so and opens it afresh.
         page.click(page.control("退  出"))
@@ -271,7 +271,7 @@ def main():
         check(page.js("document.getElementById('ended').innerText").startswith("Kavrel 已退出。"),
               "the page says that Kavrel has ended")
         page.js("document.querySelector('#ended a').click()")
-        page._wait(lambda: page.pixels(GREEN)["count"], LATEST_DRAWING)
+        page.wait(lambda: page.pixels(GREEN)["count"], LATEST_DRAWING)
         page.open()
         check(counts(page) == ("正确次数", "错误次数"), "opened again, from the defaults")
         check(not page.errors, f"no error on the page: {page.errors}")
