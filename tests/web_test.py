@@ -196,6 +196,12 @@ def download_size(folder):
     return sum(sizes.values())
 
 
+def centred(page):
+    width, height = page.js("[innerWidth, innerHeight]")
+    frame = page.mirror()[0]
+    return abs(frame[3] * 2 + frame[5] - width) <= 1 and abs(frame[4] * 2 + frame[6] - height) <= 1
+
+
 def counts(page):
     """The texts of 正确次数's and 错误次数's boxes, the fourth and sixth text boxes: an empty box
     is named by its caption."""
@@ -230,13 +236,14 @@ def main():
         check(page.js("document.querySelector('title').textContent") == " Kavrel",
               "the page's title is the window's")
         green = page.pixels(GREEN)["box"]
-        width, height = page.js("[innerWidth, innerHeight]")
-        frame = page.mirror()[0]
         check((green[2] - green[0] + 1, green[3] - green[1] + 1) == (692, 361),
               f"the client area is 692 × 361: {green}")
-        check(abs(frame[3] * 2 + frame[5] - width) <= 1 and
-              abs(frame[4] * 2 + frame[6] - height) <= 1,
-              f"the window {frame[3:]} stands in the middle of the page {width} × {height}")
+        # In the middle of the page, and again when the browser's window changes its size.
+        for size in (None, (1000, 900)):
+            if size:
+                page.call("Emulation.setDeviceMetricsOverride", width=size[0], height=size[1],
+                          deviceScaleFactor=1, mobile=False)
+            page.wait(lambda: centred(page), 10)
 
         # The help box, and the keyboard back on 开  始 once it is closed with Enter.
         page.click(page.control("帮助"))

@@ -76,6 +76,11 @@ MainWindow::MainWindow(RandomSource& random, Clock& clock, QWidget* parent)
     // Only now: a platform that activates a window as soon as it exists (the browser's) has Qt
     // give the focus to a control of its own choosing then.
     widgets_.cmdStart->setFocus();
+#ifdef Q_OS_WASM
+    // The browser's page is the screen: it follows the browser's window, and the window its
+    // middle.
+    connect(screen(), &QScreen::availableGeometryChanged, this, &MainWindow::Centre);
+#endif
 #if QT_VERSION < QT_VERSION_CHECK(6, 6, 0)
     // Before Qt 6.6 no event tells the window that its scale changed; its screen's dpi does.
     connect(windowHandle(), &QWindow::screenChanged, this, &MainWindow::FollowTheScale);
