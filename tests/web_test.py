@@ -81,13 +81,20 @@ class Page:
              f"--user-data-dir={self.profile.name}", f"--remote-debugging-port={devtools}",
              "--window-size=1280,800", "about:blank"],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        tab = self.wait(lambda: next(t for t in json.load(urllib.request.urlopen(
-            f"http://127.0.0.1:{devtools}/json/list")) if t["type"] == "page"), 30)
-        self.socket = websocket.create_connection(tab["webSocketDebuggerUrl"], timeout=60)
-        self.calls = 0
-        self.errors = []
-        self.call("Runtime.enable")
-        self.call("Page.enable")
+        try:
+            tab = self.wait(lambda: next(t for t in json.load(urllib.request.urlopen(
+                f"http://127.0.0.1:{devtools}/json/list")) if t["type"] == "page"), 30)
+            # Without an Origin: Chromium refuses a DevTools connection from any origin it was
+            # not told to allow.
+            self.socket = websocket.create_connection(tab["webSocketDebuggerUrl"], timeout=60,
+                                                      suppress_origin=True)
+            self.calls = 0
+            self.errors = []
+            self.call("Runtime.enable")
+            self.call("Page.enable")
+        except BaseException:
+            self.close()
+            raise
 
     def close(self):
         for process in (self.browser, self.server):
