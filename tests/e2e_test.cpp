@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The window on a real X server, driven as a person would: real X key presses and mouse clicks
 // from xdotool. Run through tests/xvfb-run.sh, which provides the private server.
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -442,9 +443,14 @@ class EndToEndTest : public QObject {
         if (!program.waitForStarted(Patience)) {
             return std::nullopt;
         }
-        const std::optional<QString> found =
-            Xdotool({"search", "--sync", "--onlyvisible", "--pid",
-                     QString::number(program.processId()), "--name", "^ Kavrel$"});
+        // A window that goes while xdotool walks the tree (Wine makes and drops some as it
+        // starts) ends the search with an X error: search again.
+        const QDeadlineTimer deadline(Patience);
+        std::optional<QString> found;
+        while (!(found = Xdotool({"search", "--sync", "--onlyvisible", "--pid",
+                                  QString::number(program.processId()), "--name", "^ Kavrel$"})) &&
+               !deadline.hasExpired()) {
+        }
         if (!found) {
             return std::nullopt;
         }
