@@ -132,6 +132,14 @@ public:
                               : QRect();
     }
 
+    // Shown on the screen; a window that is gone is not. Asked of the server itself: an xdotool
+    // search that fails reads as finding nothing.
+    bool Viewable(xcb_window_t window) const {
+        const Reply<xcb_get_window_attributes_reply_t> reply(xcb_get_window_attributes_reply(
+            connection_, xcb_get_window_attributes(connection_, window), nullptr));
+        return reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+    }
+
     // What the screen shows of a part of the window, as the X server has it.
     QImage Grab(xcb_window_t window, QRect part) const {
         const Reply<xcb_get_image_reply_t> reply(
@@ -912,7 +920,7 @@ private slots:
                  QString("确定"));
 
         QVERIFY(Focus(box) && Xdotool({"key", "Return"}));
-        QTRY_COMPARE_WITH_TIMEOUT(OtherWindow(program, *window), WId{0}, Patience);
+        QTRY_VERIFY_WITH_TIMEOUT(!x_.Viewable(box) && x_.Connected(), Patience);
         QVERIFY(x_.Send(*window, *window, "WM_PROTOCOLS",
                         {x_.Atom("WM_DELETE_WINDOW"), XCB_CURRENT_TIME}, XCB_EVENT_MASK_NO_EVENT));
         ExpectNormalExit(program);
