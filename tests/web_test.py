@@ -103,7 +103,8 @@ class Page:
         self.profile.cleanup()
 
     @staticmethod
-    def wait(probe, seconds):
+    def wait(probe, seconds, state=lambda: ""):
+        """Polls probe until it gives a true value; on timeout, says what state() finds."""
         deadline = time.monotonic() + seconds
         while True:
             try:
@@ -113,7 +114,7 @@ class Page:
             except (OSError, StopIteration):
                 pass
             if time.monotonic() > deadline:
-                raise AssertionError(f"not within {seconds} s")
+                raise AssertionError(f"not within {seconds} s {state()}".rstrip())
             time.sleep(0.05)
 
     def call(self, method, **params):
@@ -216,6 +217,14 @@ def counts(page):
     return boxes[3], boxes[5]
 
 
+def state(page):
+    """What a reader of a failure needs: the counts, the rows, whether the program has ended and
+    the page's errors."""
+    ended = page.js("(e => e.hidden ? '' : e.innerText)(document.getElementById('ended'))")
+    return (f"(counts {counts(page)}, rows {page.rows()}, ended {ended!r}, "
+            f"errors {page.errors})")
+
+
 def play(page, answer_of):
     """Waits for the running trial's recall, and types the answer to the letters it showed."""
     prompt = "凭记忆，依次输入刚才显示的字母"
@@ -270,9 +279,10 @@ def main():
         page.key("Enter")
         right = play(page, lambda letters: letters)
         check(len(right) == 3, f"three letters at the default setting: {right!r}")
-        page.wait(lambda: counts(page) == ("1", "错误次数"), 10)
+        page.wait(lambda: counts(page) == ("1", "错误次数"), 10, lambda: state(page))
         wrong = play(page, lambda letters: ("B" if letters[0] == "A" else "A") + letters[1:])
-        page.wait(lambda: counts(page) == ("1", "1"), 10)
+        check(len(wrong) == 3, f"three letters again: {wrong!r}")
+        page.wait(lambda: counts(page) == ("1", "1"), 10, lambda: state(page))
         check(page.control("正确的字母序列应为：") and page.rows()[1:] == [wrong],
               f"the correct row {wrong!r} under the answer: {page.rows()}")
         page.wait(lambda: page.pixels((255, 0, 0))["count"], 10)  # the correct row in red
