@@ -53,8 +53,8 @@ QPalette LightPalette() {
 
 // The toolkit's default interface font as the window has it, wherever the layout stores no font:
 // Windows' own interface face for Chinese where the machine has it; elsewhere its free stand-in
-// (dist/faces.tsv), carried by the Windows program, with Latin and Simplified-Chinese shapes in
-// one face, so that the window's size does not depend on which Latin face a machine happens to
+// (packaging/faces.tsv), carried by the Windows program, with Latin and Simplified-Chinese shapes
+// in one face, so that the window's size does not depend on which Latin face a machine happens to
 // have.
 QFont InterfaceFont() {
     QFont font(QString::fromUtf8(faces::Interface.name));

@@ -15,7 +15,7 @@ shown_version=$(basename "$setup" | sed -E 's/^kavrel-([0-9]+)\.([0-9]+)\..*/\1.
   awk -F. '{ printf "%d\\.%02d", $1, $2 }')
 work=$(mktemp -d)
 export WINEPREFIX=$work/prefix
-. "$(dirname "$0")/../dist/windows/wine-settings"
+. "$(dirname "$0")/../platforms/windows/wine-settings"
 trap '{ wineserver -k || true; } 2>/dev/null; rm -rf "$work"' EXIT
 
 fail() {

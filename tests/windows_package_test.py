@@ -32,8 +32,8 @@ WINDOWS = {"advapi32.dll", "authz.dll", "comdlg32.dll", "d3d11.dll", "d3d12.dll"
            "kernel32.dll", "mpr.dll", "msvcrt.dll", "netapi32.dll", "ntdll.dll", "ole32.dll",
            "oleaut32.dll", "setupapi.dll", "shcore.dll", "shell32.dll", "shlwapi.dll", "user32.dll",
            "userenv.dll", "uxtheme.dll", "version.dll", "winmm.dll", "ws2_32.dll", "wtsapi32.dll"}
-# The free faces' files (dist/faces.tsv): the table's last column.
-with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "../dist/faces.tsv"),
+# The free faces' files (packaging/faces.tsv): the table's last column.
+with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "../packaging/faces.tsv"),
           encoding="utf-8") as table:
     FACES = [row.rstrip("\n").split("\t")[-1] for row in table if not row.startswith("#")]
 # The C runtime a library is built on: msvcrt or the universal one, never both in one process.
@@ -44,7 +44,7 @@ major, minor, patch = map(int, re.search(r"kavrel-(\d+)\.(\d+)\.(\d+)-windows-x6
                                          sys.argv[1]).groups())
 shown_version = f"{major}.{minor:02}"
 
-# The one time a build may write: the packages' own, as dist/windows/pack sets it.
+# The one time a build may write: the packages' own, as platforms/windows/pack sets it.
 source_date = int(os.environ.get("SOURCE_DATE_EPOCH") or subprocess.check_output(
     ["git", "-C", os.path.dirname(os.path.abspath(__file__)), "log", "-1", "--format=%ct"]))
 

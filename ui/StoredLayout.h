@@ -48,8 +48,8 @@ struct WindowSpec {
 
 inline constexpr WindowSpec StoredWindow{" Kavrel", {692, 361}, qRgb(128, 255, 128), "帮助"};
 
-// The faces by the names the layout gives them (dist/faces.tsv); the application maps each to the
-// machine's.
+// The faces by the names the layout gives them (packaging/faces.tsv); the application maps each to
+// the machine's.
 constexpr FontSpec LetterFont{faces::TimesNewRoman.name, 48};
 constexpr FontSpec LineFont{faces::FangSong.name, 19};
 constexpr FontSpec CounterCaptionFont{faces::Song.name, 16, true};

@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The free faces the Windows program carries for the Windows ones a machine may lack, taken from
-# the Debian machine that builds it (dist/faces.tsv): the Linux program draws the same. Sets
+# the Debian machine that builds it (packaging/faces.tsv): the Linux program draws the same. Sets
 # KAVREL_FACE_FILES.
 set(KAVREL_FACE_FILES)
 foreach(face ${KAVREL_FACE_FONTS})

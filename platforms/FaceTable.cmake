@@ -1,9 +1,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Reads the table of the window's faces (faces.tsv) for all that names them: the header the
-# program and its tests take them from (Faces.h in the build folder), the Debian packages that
+# Reads the table of the window's faces (packaging/faces.tsv) for all that names them: the header
+# the program and its tests take them from (Faces.h in the build folder), the Debian packages that
 # bring the free faces (KAVREL_FACE_PACKAGES) and those faces' files under
 # /usr/share/fonts/truetype (KAVREL_FACE_FONTS).
-file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/faces.tsv rows REGEX "^[^#]" ENCODING UTF-8)
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/../packaging/faces.tsv rows REGEX "^[^#]" ENCODING UTF-8)
 set(KAVREL_FACE_PACKAGES)
 set(KAVREL_FACE_FONTS)
 set(definitions)
@@ -24,7 +24,7 @@ endforeach()
 list(LENGTH layout count)
 list(JOIN layout ", " layout)
 file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/generated/Faces.h CONTENT [[
-// Made from dist/faces.tsv by dist/FaceTable.cmake.
+// Made from packaging/faces.tsv by platforms/FaceTable.cmake.
 #pragma once
 
 #include <array>
