@@ -81,13 +81,11 @@ QWidget* CreateControl(const ControlSpec& spec, QWidget* parent) {
         }
         widget->setPalette(palette);
     }
-    // A text box has no caption of its own for a screen reader; its stored text is what it says.
-    const char* name = spec.accessibleName != nullptr      ? spec.accessibleName
-                       : spec.kind == ControlKind::TextBox ? spec.caption
-                                                           : nullptr;
-    if (name != nullptr) {
+#if QT_CONFIG(accessibility)
+    if (const char* name = AccessibleNameOf(spec)) {
         widget->setAccessibleName(QString::fromUtf8(name));
     }
+#endif
     widget->setVisible(spec.visible);
     return widget;
 }

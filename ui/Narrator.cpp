@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Narrator.h"
 
-#include <QAccessible>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
 
 #include "StoredLayout.h"
+#if QT_CONFIG(accessibility)
+#include <QAccessible>
+#endif
 
 namespace kavrel {
 
@@ -117,7 +119,7 @@ void Narrator::Tell(const Form& form, QWidget* target) {
     if (moves) {
         target->setFocus();
     }
-#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0) && QT_CONFIG(accessibility)
     if (!news.isEmpty()) {
         QAccessibleAnnouncementEvent announcement(target, news.join(' '));
         QAccessible::updateAccessibility(&announcement);

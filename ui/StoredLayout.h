@@ -88,6 +88,15 @@ inline constexpr std::array<ControlSpec, 24> StoredControls{{
 }};
 // clang-format on
 
+// What assistive technology calls a control where its own text does not say it: a text box has
+// no caption of its own, so its stored text is what it says.
+constexpr const char* AccessibleNameOf(const ControlSpec& spec) {
+    if (spec.accessibleName != nullptr) {
+        return spec.accessibleName;
+    }
+    return spec.kind == ControlKind::TextBox ? spec.caption : nullptr;
+}
+
 // The stored row of a control, by its name.
 constexpr const ControlSpec& StoredControl(std::string_view name) {
     for (const ControlSpec& spec : StoredControls) {
