@@ -985,7 +985,11 @@ private slots:
     void underAWindowManager() {
         QProcess openbox;
         openbox.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        openbox.start("openbox", {"--sm-disable"});
+        // openbox runs its --startup command once it has started, right before it waits for X
+        // events. A window mapped earlier (openbox names itself on the root window long before)
+        // can be left in openbox's own queue, unmapped, until some other X event comes, which
+        // here none does: the program starts only once openbox says it has started.
+        openbox.start("openbox", {"--sm-disable", "--startup", "echo openbox started"});
         if (!openbox.waitForStarted(Patience)) {
             QSKIP("openbox is not installed (apt-get install openbox)");
         }
@@ -993,8 +997,13 @@ private slots:
             openbox.terminate();
             openbox.waitForFinished(Patience);
         });
-        QTRY_VERIFY_WITH_TIMEOUT(!x_.Property(x_.Root(), "_NET_SUPPORTING_WM_CHECK").empty(),
-                                 Patience);
+        // openbox's own messages come on the same output, a line each.
+        QByteArray said;
+        const auto started = [&] {
+            said += openbox.readAllStandardOutput();
+            return said.split('\n').contains("openbox started");
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(started(), Patience);
 
         QProcess program;
         const std::optional<WId> window = StartProgram(program, false);
