@@ -1,14 +1,18 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The page of the browser build, played in Debian's Chromium, headless, through its DevTools
-protocol: the download's size, the title, the window at its size in the middle of the page, the
-help box, a right and a wrong trial from real keys, and 退  出 with the page it leaves.
-The window is read through Qt's screen-reader mirror of its controls, which the page offers
-behind a hidden button: each control's text, value and place.
+protocol: the download's size; on a desktop, the title, the window at its size in the middle of
+the page, the help box pressed as a screen reader presses it, a right trial from real keys and a
+wrong one from an input method's commits, what a screen reader gets (names, the live region),
+and 退  出 with the page it leaves; as a phone, the window fitted upright and sideways, a tap,
+letters from the on-screen keyboard and the cells in view above it; and the page opened again
+offline, with only the service worker to answer.
+The window is read through the page's copy of its controls (#mirror), which screen readers read.
 Usage: tests/web_test.py PAGE_FOLDER"""
 import gzip
 import json
 import pathlib
+import re
 import socket
 import subprocess
 import sys
@@ -18,24 +22,18 @@ import urllib.request
 
 import websocket
 
-BUDGET = 8_000_000  # bytes, gzipped as a server sends them
+BUDGET = 4_000_000  # bytes, gzipped as a server sends them
 LATEST_DRAWING = 30  # s; the page draws in about 1 s here, so this only catches a page that never does
 GREEN = (128, 255, 128)
+PROMPT = "凭记忆，依次输入刚才显示的字母"
 
-# The mirror's elements, walked through every shadow root: [tag, text, value, x, y, width, height].
-MIRROR = """(() => {
-  const found = [];
-  const walk = root => root.querySelectorAll('*').forEach(e => {
-    if (e.parentElement && e.parentElement.closest('.qt-window-a11y-container')) {
-      const r = e.getBoundingClientRect();
-      found.push([e.tagName, e.textContent, e.value ?? null,
-                  ...[r.x, r.y, r.width, r.height].map(Math.round)]);
-    }
-    if (e.shadowRoot) walk(e.shadowRoot);
-  });
-  walk(document);
-  return found;
-})()"""
+# The copy's elements: [tag, name, value, x, y, width, height], in the page's CSS pixels.
+MIRROR = """[...document.querySelectorAll('#mirror [data-press]')].map(e => {
+  const r = e.getBoundingClientRect();
+  const name = e.getAttribute('aria-label') ??
+    (e.tagName === 'FIELDSET' ? e.firstChild.textContent : e.textContent);
+  return [e.tagName, name, e.value ?? null, ...[r.x, r.y, r.width, r.height].map(Math.round)];
+})"""
 
 # Which pixels of the windows' canvases have a colour: the bounding box and the count.
 PIXELS = """((r, g, b) => {
@@ -58,6 +56,19 @@ PIXELS = """((r, g, b) => {
   return {box, count};
 })"""
 
+# The window on the page as a phone's screen shows it, in device-independent pixels: its place
+# in the visible part of the page, its size, the visible part's size, and the ratio of its
+# canvas's pixels to them.
+FIT = """(() => {
+  const window = document.getElementById('screen').firstElementChild.shadowRoot
+    .querySelector('.qt-window');
+  const r = window.getBoundingClientRect(), v = visualViewport, s = v.scale;
+  return {x: (r.x - v.offsetLeft) * s, y: (r.y - v.offsetTop) * s, width: r.width * s,
+          height: r.height * s, across: v.width * s, down: v.height * s,
+          sideways: document.documentElement.scrollWidth > innerWidth,
+          sharpness: window.querySelector('canvas').width / (r.width * s)};
+})()"""
+
 
 def free_port():
     with socket.socket() as s:
@@ -68,18 +79,18 @@ def free_port():
 class Page:
     """One tab of a private headless Chromium on the page's folder, served locally."""
 
-    def __init__(self, folder):
+    def __init__(self, folder, server=(sys.executable, "-m", "http.server", "-b", "127.0.0.1")):
+        """server: the command that serves the folder, on the port given after it."""
         self.http = free_port()
         devtools = free_port()
-        self.server = subprocess.Popen(
-            [sys.executable, "-m", "http.server", "-b", "127.0.0.1", str(self.http)], cwd=folder,
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.server = subprocess.Popen([*server, str(self.http)], cwd=folder,
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.profile = tempfile.TemporaryDirectory(ignore_cleanup_errors=True)
         self.browser = subprocess.Popen(
             ["chromium", "--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
              "--disable-background-networking", "--disable-component-update", "--disable-sync",
-             f"--user-data-dir={self.profile.name}", f"--remote-debugging-port={devtools}",
-             "--window-size=1280,800", "about:blank"],
+             "--force-renderer-accessibility", f"--user-data-dir={self.profile.name}",
+             f"--remote-debugging-port={devtools}", "--window-size=1280,800", "about:blank"],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
             tab = self.wait(lambda: next(t for t in json.load(urllib.request.urlopen(
@@ -130,7 +141,8 @@ class Page:
                 return message["result"]
 
     def js(self, expression):
-        result = self.call("Runtime.evaluate", expression=expression, returnByValue=True)
+        result = self.call("Runtime.evaluate", expression=expression, returnByValue=True,
+                           awaitPromise=True)
         if "exceptionDetails" in result:
             raise RuntimeError(result["exceptionDetails"])
         return result["result"].get("value")
@@ -138,20 +150,15 @@ class Page:
     def until(self, expression, seconds=10):
         return self.wait(lambda: self.js(expression), seconds)
 
-    def open(self):
-        self.call("Page.navigate", url=f"http://127.0.0.1:{self.http}/index.html")
+    def open(self, reload=False):
+        """The page, asked for anew; how long until the window was drawn."""
         started = time.monotonic()
+        if reload:
+            self.call("Page.reload", ignoreCache=True)
+        else:
+            self.call("Page.navigate", url=f"http://127.0.0.1:{self.http}/index.html")
         self.wait(lambda: self.pixels(GREEN)["count"], LATEST_DRAWING)
         drawn = time.monotonic() - started
-        # The mirror of the controls, as a screen reader's user turns it on.
-        self.until("""(() => { let button = null;
-          const walk = root => root.querySelectorAll('button').forEach(e => {
-            if (e.textContent === 'Enable Screen Reader') button = e; });
-          const deep = root => { walk(root);
-            root.querySelectorAll('*').forEach(e => e.shadowRoot && deep(e.shadowRoot)); };
-          deep(document);
-          if (button) button.click();
-          return button !== null; })()""")
         self.wait(lambda: self.control("开  始"), 10)
         return drawn
 
@@ -161,19 +168,16 @@ class Page:
     def mirror(self):
         return self.js(MIRROR)
 
-    def control(self, text, nth=0):
-        matches = [e for e in self.mirror() if e[1] == text]
+    def control(self, name, nth=0):
+        matches = [e for e in self.mirror() if e[1] == name]
         return matches[nth] if len(matches) > nth else None
 
     def rows(self):
-        """The letters of the rows of cells, top to bottom, each left to right. The mirror keeps
-        the element of a cell gone meanwhile, and appends a new cell's: in each place the last
-        element is the cell there now."""
-        cells = {(e[4], e[3]): e[1] for e in self.mirror()
-                 if e[0] == "TEXTAREA" and len(e[1]) == 1 and e[1].isupper() and e[5] > 6}
+        """The letters of the rows of cells, top to bottom, each left to right."""
         rows = {}
-        for (y, _), letter in sorted(cells.items()):
-            rows[y] = rows.get(y, "") + letter
+        for e in sorted(self.mirror(), key=lambda e: (e[4], e[3])):
+            if e[0] == "P" and len(e[1]) == 1 and e[1].isupper():
+                rows[e[4]] = rows.get(e[4], "") + e[1]
         return list(rows.values())
 
     def click(self, element):
@@ -182,6 +186,11 @@ class Page:
             self.call("Input.dispatchMouseEvent", type=kind, x=x, y=y, button="left",
                       clickCount=1)
 
+    def tap(self, element):
+        x, y = element[3] + element[5] / 2, element[4] + element[6] / 2
+        self.call("Input.dispatchTouchEvent", type="touchStart", touchPoints=[{"x": x, "y": y}])
+        self.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+
     def key(self, name):
         codes = {"Enter": (13, "\r"), "Escape": (27, "")}
         code, text = codes[name] if name in codes else (ord(name.upper()), name)
@@ -189,6 +198,21 @@ class Page:
                   windowsVirtualKeyCode=code, text=text)
         self.call("Input.dispatchKeyEvent", type="keyUp", key=name, code=name,
                   windowsVirtualKeyCode=code)
+
+    def accessible(self):
+        """What a screen reader gets: (role, name) of every node it reaches, and what the live
+        region says, each utterance by its node."""
+        nodes = self.call("Accessibility.getFullAXTree")["nodes"]
+        # A name's blanks run together, as a screen reader reads them ("开  始" is "开 始").
+        reached = [(n["role"]["value"], " ".join(n.get("name", {}).get("value", "").split()))
+                   for n in nodes if not n.get("ignored")]
+        live = next((n for n in nodes if any(p["name"] == "live" and p["value"]["value"] != "off"
+                                             for p in n.get("properties", []))), None)
+        byId = {n["nodeId"]: n for n in nodes}
+        text = lambda n: (n.get("name", {}).get("value", "") if n["role"]["value"] == "StaticText"
+                          else "".join(text(byId[c]) for c in n.get("childIds", [])))
+        said = {c: text(byId[c]) for c in (live or {}).get("childIds", [])}
+        return reached, said
 
 
 def check(condition, what):
@@ -211,10 +235,9 @@ def centred(page):
 
 
 def counts(page):
-    """The texts of 正确次数's and 错误次数's boxes, the fourth and sixth text boxes: an empty box
-    is named by its caption."""
-    boxes = [e[1] for e in page.mirror() if e[0] == "INPUT" and e[2] == ""]
-    return boxes[3], boxes[5]
+    """The texts of the boxes of 正确次数 and 错误次数 (a box of its caption's name beside it)."""
+    boxes = {e[1]: e[2] for e in page.mirror() if e[0] == "INPUT" and e[1] != e[2]}
+    return boxes.get("正确次数"), boxes.get("错误次数")
 
 
 def state(page):
@@ -225,19 +248,143 @@ def state(page):
             f"errors {page.errors})")
 
 
-def play(page, answer_of):
-    """Waits for the running trial's recall, and types the answer to the letters it showed."""
-    prompt = "凭记忆，依次输入刚才显示的字母"
+def play(page, answer_of, typed=lambda page, letter: page.key(letter), heard=None):
+    """Waits for the running trial's recall, and types the answer to the letters it showed; what
+    the live region said meanwhile goes into the dictionary heard."""
     letters = ""
     deadline = time.monotonic() + 20  # eight letters at 1.5 s and the pause
     # The row as last seen before the recall blanks it: the last letter stays for half a second.
-    while not page.control(prompt) and time.monotonic() < deadline:
+    while True:
+        prompted = page.control(PROMPT)
+        if heard is not None:
+            heard.update(page.accessible()[1])
+        if prompted or time.monotonic() > deadline:
+            break
         letters = (page.rows() or [letters])[0]
         time.sleep(0.05)
-    check(page.control(prompt), f"the recall's prompt, after the letters {letters!r}")
+    check(prompted, f"the recall's prompt, after the letters {letters!r}")
     for letter in answer_of(letters).lower():
-        page.key(letter)
+        typed(page, letter)
     return letters
+
+
+def on_a_desktop(page):
+    check(page.js("document.querySelector('title').textContent") == " Kavrel",
+          "the page's title is the window's")
+    green = page.pixels(GREEN)["box"]
+    check((green[2] - green[0] + 1, green[3] - green[1] + 1) == (692, 361),
+          f"the client area is 692 × 361: {green}")
+    # In the middle of the page, and again when the browser's window changes its size.
+    for size in (None, (1000, 900)):
+        if size:
+            page.call("Emulation.setDeviceMetricsOverride", width=size[0], height=size[1],
+                      deviceScaleFactor=1, mobile=False)
+        page.wait(lambda: centred(page), 10)
+
+    # Every control named in Chinese, the program's own name aside; no English button.
+    reached, _ = page.accessible()
+    for role, names in (("button", {"开 始", "退 出", "帮助"}),
+                        ("radio", {"3", "4", "5", "6", "7", "8", "0.5秒", "1秒", "1.5秒"}),
+                        ("textbox", {"正确次数", "错误次数"})):
+        check(names <= {name for r, name in reached if r == role}, f"{role}s named {names}")
+    english = [name for _, name in reached if re.search("[A-Za-z]{2,}", name.replace("Kavrel", ""))]
+    check(not english, f"nothing a screen reader reaches is in English: {english}")
+
+    # The help box, pressed as a screen reader presses; the keyboard back on 开  始 once it is
+    # closed with Enter.
+    page.js("[...document.querySelectorAll('#mirror button')].find(e => e.ariaLabel === '帮助')"
+            ".click()")
+    page.wait(lambda: page.control("确定"), 10)
+    texts = " ".join(e[1] for e in page.mirror())
+    check("本程序通过输入记忆的字母帮助你提高记忆力。" in texts and
+          "2、退出程序，然后重新打开。" in texts, "the help box's text")
+    page.key("Enter")
+    page.wait(lambda: not page.control("确定"), 10)
+
+    # Enter presses 开  始; a right answer chains into the next trial, each letter said as it
+    # shows, and the prompt, the verdict and the count after it.
+    page.key("Enter")
+    heard = {}
+    right = play(page, lambda letters: letters, heard=heard)
+    check(len(right) == 3, f"three letters at the default setting: {right!r}")
+    page.wait(lambda: counts(page) == ("1", ""), 10, lambda: state(page))
+    heard.update(page.accessible()[1])
+    said = list(heard.values())
+    prompt = next((i for i, line in enumerate(said) if line.startswith(PROMPT)), 0)
+    check(said[prompt - 3:prompt] == list(right) and said[-1] == "输入正确，继续下一步测试 正确次数 1",
+          f"each letter said as it shows, the prompt, the verdict and the count: {said}")
+
+    # A wrong answer, each letter an input method's composition and commit, stops the chain.
+    def composed(page, letter):
+        page.call("Input.imeSetComposition", text=letter, selectionStart=1, selectionEnd=1)
+        page.call("Input.insertText", text=letter)
+    wrong = play(page, lambda letters: ("B" if letters[0] == "A" else "A") + letters[1:],
+                 composed)
+    check(len(wrong) == 3, f"three letters again: {wrong!r}")
+    page.wait(lambda: counts(page) == ("1", "1"), 10, lambda: state(page))
+    check(page.control("正确的字母序列应为：") and page.rows()[1:] == [wrong],
+          f"the correct row {wrong!r} under the answer: {page.rows()}")
+    page.wait(lambda: page.pixels((255, 0, 0))["count"], 10)  # the correct row in red
+    page.wait(lambda: any("输入错误" in line for line in page.accessible()[1].values()), 10)
+    page.key("Enter")
+    page.wait(lambda: page.control(PROMPT), 10)
+
+    # 退  出 ends the program; the page says so and opens it afresh.
+    page.click(page.control("退  出"))
+    page.until("!document.getElementById('ended').hidden")
+    check(page.js("document.getElementById('ended').innerText").startswith("Kavrel 已退出。"),
+          "the page says that Kavrel has ended")
+    page.js("document.querySelector('#ended a').click()")
+    page.wait(lambda: counts(page) == ("", ""), LATEST_DRAWING)  # opened again, from the defaults
+
+
+def fits(page):
+    """The whole window at the largest scale the screen takes, in its middle, sharp."""
+    fit = page.js(FIT)
+    return (not fit["sideways"] and abs(fit["sharpness"] - 3) < 0.02
+            and min(fit["across"] - fit["width"], fit["down"] - fit["height"]) < 2
+            and abs(2 * fit["x"] + fit["width"] - fit["across"]) < 2
+            and abs(2 * fit["y"] + fit["height"] - fit["down"]) < 2 and fit) or None
+
+
+def as_a_phone(page):
+    def hold(width, height, upright):
+        page.call("Emulation.setDeviceMetricsOverride", width=width, height=height,
+                  deviceScaleFactor=3, mobile=True,
+                  screenOrientation={"type": "portraitPrimary" if upright else "landscapePrimary",
+                                     "angle": 0 if upright else 90})
+    hold(390, 844, True)
+    page.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
+    page.open()
+    page.wait(lambda: fits(page), 10, lambda: page.js(FIT))
+    hold(844, 390, False)  # turned, without a reload
+    page.wait(lambda: fits(page), 10, lambda: page.js(FIT))
+
+    # A tap presses 开  始; the keyboard is a phone's only while the trial takes letters, which
+    # come as text, and the window stays whole in view above it (the page then is that much
+    # shorter).
+    keyboard = """(field => field === document.activeElement &&
+      !field.readOnly && field.inputMode !== 'none')(document.querySelector('body > input'))"""
+    check(not page.js(keyboard), "no keyboard before a trial")
+    page.tap(page.control("开  始"))
+    page.until(keyboard)
+    hold(844, 200, False)
+    page.wait(lambda: fits(page), 10, lambda: page.js(FIT))
+    letters = play(page, lambda letters: letters,
+                   lambda page, letter: page.call("Input.insertText", text=letter))
+    page.wait(lambda: counts(page)[0] == "1", 10, lambda: state(page))
+    check(len(letters) == 3, f"three letters: {letters!r}")
+
+
+def offline(page):
+    page.until("navigator.serviceWorker.ready.then(() => true)", 30)
+    page.call("Network.enable")
+    page.call("Network.setCacheDisabled", cacheDisabled=True)
+    page.call("Network.emulateNetworkConditions", offline=True, latency=0,
+              downloadThroughput=-1, uploadThroughput=-1)
+    page.open(reload=True)
+    page.key("Enter")
+    page.wait(lambda: page.rows(), 10, lambda: state(page))
 
 
 def main():
@@ -246,62 +393,16 @@ def main():
     print(f"the download: {total:,d} B gzipped, at most {BUDGET:,d}")
     check(total <= BUDGET, "the download is within its budget")
 
-    page = Page(folder)
-    try:
-        print(f"the window drawn {page.open():.2f} s after the page was asked for")
-        check(page.js("document.querySelector('title').textContent") == " Kavrel",
-              "the page's title is the window's")
-        green = page.pixels(GREEN)["box"]
-        check((green[2] - green[0] + 1, green[3] - green[1] + 1) == (692, 361),
-              f"the client area is 692 × 361: {green}")
-        # In the middle of the page, and again when the browser's window changes its size.
-        for size in (None, (1000, 900)):
-            if size:
-                page.call("Emulation.setDeviceMetricsOverride", width=size[0], height=size[1],
-                          deviceScaleFactor=1, mobile=False)
-            page.wait(lambda: centred(page), 10)
-
-        # The help box, and the keyboard back on 开  始 once it is closed with Enter.
-        page.click(page.control("帮助"))
-        page.until("""(() => { const titles = [];
-          const walk = root => root.querySelectorAll('*').forEach(e => {
-            if (e.classList.contains('window-name')) titles.push(e.textContent);
-            if (e.shadowRoot) walk(e.shadowRoot); });
-          walk(document); return titles.length === 2 && titles[1] === ' Kavrel'; })()""")
-        page.wait(lambda: page.control("确定"), 10)
-        texts = " ".join(e[1] for e in page.mirror())
-        check("本程序通过输入记忆的字母帮助你提高记忆力。" in texts and
-              "2、退出程序，然后重新打开。" in texts, "the help box's text")
-        page.key("Enter")
-        page.wait(lambda: not page.control("确定"), 10)
-
-        # Enter presses 开  始; a right answer chains into the next trial, a wrong one stops.
-        page.key("Enter")
-        right = play(page, lambda letters: letters)
-        check(len(right) == 3, f"three letters at the default setting: {right!r}")
-        page.wait(lambda: counts(page) == ("1", "错误次数"), 10, lambda: state(page))
-        wrong = play(page, lambda letters: ("B" if letters[0] == "A" else "A") + letters[1:])
-        check(len(wrong) == 3, f"three letters again: {wrong!r}")
-        page.wait(lambda: counts(page) == ("1", "1"), 10, lambda: state(page))
-        check(page.control("正确的字母序列应为：") and page.rows()[1:] == [wrong],
-              f"the correct row {wrong!r} under the answer: {page.rows()}")
-        page.wait(lambda: page.pixels((255, 0, 0))["count"], 10)  # the correct row in red
-        page.key("Enter")
-        page.wait(lambda: page.control("凭记忆，依次输入刚才显示的字母"), 10)
-
-        # 退  出 ends the program; the page says so and opens it afresh.
-        page.click(page.control("退  出"))
-        page.until("!document.getElementById('ended').hidden")
-        check(page.js("document.getElementById('ended').innerText").startswith("Kavrel 已退出。"),
-              "the page says that Kavrel has ended")
-        page.js("document.querySelector('#ended a').click()")
-        page.wait(lambda: page.pixels(GREEN)["count"], LATEST_DRAWING)
-        page.open()
-        check(counts(page) == ("正确次数", "错误次数"), "opened again, from the defaults")
-        check(not page.errors, f"no error on the page: {page.errors}")
-    finally:
-        page.close()
-    print("web_test: passed")
+    for played in (on_a_desktop, as_a_phone, offline):
+        page = Page(folder)
+        try:
+            if played is not as_a_phone:
+                print(f"the window drawn {page.open():.2f} s after the page was asked for")
+            played(page)
+            check(not page.errors, f"no error on the page: {page.errors}")
+        finally:
+            page.close()
+        print(f"web_test: {played.__name__.replace('_', ' ')}: passed")
 
 
 if __name__ == "__main__":

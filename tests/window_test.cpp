@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QGlyphRun>
 #include <QGroupBox>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -670,6 +671,35 @@ private slots:
         QCOMPARE(window.lblLetter().Cell(0)->text(), QStringLiteral("X"));
         QCOMPARE(phases, (QStringList{"start/0", "start/1", "start/2", "start/3", "recall/3",
                                       "correct/0", "correct/1"}));
+    }
+
+    // A phone's keyboard and an input method hand letters over as committed text, to the focused
+    // control: a letter counts once, where that control takes the text; a control that does not
+    // has had the key itself (Qt for the browser sends both). In the browser the lines that hold
+    // the keyboard during a trial take text; the cell the last letter goes to is deleted by it.
+    void committedTextCountsOnceWhereItsControlTakesIt() {
+        MainWindow& window = *window_;
+        Find(window, "Label1")->setAttribute(Qt::WA_InputMethodEnabled);
+        window.lblLetter().Cell(0)->setAttribute(Qt::WA_InputMethodEnabled);
+        letters_->Append("KPBX");
+        QTest::mouseClick(Find(window, "cmdStart"), Qt::LeftButton);
+        clock_->Advance(milliseconds{2000});
+        QCOMPARE(Phase(window), QString("recall/3"));
+        const auto commit = [](QWidget* control, const QString& text, const QString& preedit = {}) {
+            QInputMethodEvent event(preedit, {});
+            event.setCommitString(text);
+            QApplication::sendEvent(control, &event);
+        };
+        commit(Find(window, "Label3"), "k");
+        QCOMPARE(window.trial().variables().InputPos, 0);
+        commit(QApplication::focusWidget(), "k");
+        commit(QApplication::focusWidget(), {}, "p");
+        QCOMPARE(window.lblLetter().Cell(0)->text(), QStringLiteral("K"));
+        QCOMPARE(window.trial().variables().InputPos, 1);
+        commit(Find(window, "Text4"), "p");
+        QCOMPARE(QApplication::focusWidget(), window.lblLetter().Cell(1));
+        commit(QApplication::focusWidget(), "b");
+        QCOMPARE(Find<QLineEdit>(window, "dui")->text(), QStringLiteral("1"));
     }
 
     void aWrongTrialShowsTheCorrectRowInRedAndEnterStartsTheNext() {

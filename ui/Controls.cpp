@@ -99,6 +99,8 @@ QLabel* CloneCell(const QLabel* element0) {
     cell->setForegroundRole(element0->foregroundRole());
     cell->setFont(element0->font());
     cell->setPalette(element0->palette());
+    cell->setAttribute(Qt::WA_InputMethodEnabled,
+                       element0->testAttribute(Qt::WA_InputMethodEnabled));
     cell->setGeometry(element0->geometry());
     cell->hide();
     return cell;

@@ -6,6 +6,7 @@
 #include <QBackingStore>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
@@ -20,6 +21,9 @@
 #include <tuple>
 
 #include "StoredLayout.h"
+#ifdef Q_OS_WASM
+#include "Page.h"
+#endif
 
 namespace kavrel {
 
@@ -47,6 +51,15 @@ std::u32string CharacterCodes(const QKeyEvent& key) {
     return std::u32string(codes.begin(), codes.end());
 }
 
+// Whether a control that an input method's text is committed to takes that text as typed: a
+// text box does, and so does a control that asks for input methods. Any other control gets the
+// key itself as well, and leaves the text (Qt for the browser hands it both).
+bool TakesCommittedText(const QObject* control) {
+    const auto* widget = qobject_cast<const QWidget*>(control);
+    return widget != nullptr && (widget->testAttribute(Qt::WA_InputMethodEnabled) ||
+                                 qobject_cast<const QLineEdit*>(widget));
+}
+
 }  // namespace
 
 MainWindow::MainWindow(RandomSource& random, Clock& clock, QWidget* parent)
@@ -70,9 +83,10 @@ MainWindow::MainWindow(RandomSource& random, Clock& clock, QWidget* parent)
     Render();
 
     // Keys are previewed where the platform delivers them to the window, once per key press,
-    // before any control sees them.
+    // before any control sees them; text that an input method or a phone's keyboard commits goes
+    // to the focused control instead, so the filter watches the whole application.
     create();
-    windowHandle()->installEventFilter(this);
+    qApp->installEventFilter(this);
     // Only now: a platform that activates a window as soon as it exists (the browser's) has Qt
     // give the focus to a control of its own choosing then.
     widgets_.cmdStart->setFocus();
@@ -80,6 +94,11 @@ MainWindow::MainWindow(RandomSource& random, Clock& clock, QWidget* parent)
     // The browser's page is the screen: it follows the browser's window, and the window its
     // middle.
     connect(screen(), &QScreen::availableGeometryChanged, this, &MainWindow::Centre);
+    // A phone's keyboard hands its letters over as committed text, never as keys, and only to a
+    // control that asks for input methods: the lines that hold the keyboard during a trial ask.
+    widgets_.Label1->setAttribute(Qt::WA_InputMethodEnabled);
+    widgets_.lblLetter.Cell(0)->setAttribute(Qt::WA_InputMethodEnabled);
+    connect(qApp, &QApplication::focusChanged, this, &MainWindow::ShowThePage);
 #endif
 #if QT_VERSION < QT_VERSION_CHECK(6, 6, 0)
     // Before Qt 6.6 no event tells the window that its scale changed; its screen's dpi does.
@@ -146,9 +165,13 @@ void MainWindow::FollowTheScale(QScreen* screen) {
 void MainWindow::AskForHelp() {
     const QPointer<QWidget> control = focusWidget();
     emit helpRequested();
-    const auto handBack = [this, control] { narrator_.AfterHelp(trial_.form(), control); };
+    const auto handBack = [this, control] {
+        narrator_.AfterHelp(trial_.form(), control);
+        ShowThePage();
+    };
     if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
         connect(box, &QDialog::finished, this, handBack);
+        ShowThePage();
     } else {
         handBack();
     }
@@ -189,14 +212,24 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         QMetaObject::invokeMethod(this, &MainWindow::KeepTheSizeAtTheScale, Qt::QueuedConnection);
     }
 #endif
+    if (event->type() == QEvent::InputMethod && TakesCommittedText(watched) &&
+        static_cast<QWidget*>(watched)->window() == this) {
+        const QList<uint> codes = static_cast<QInputMethodEvent*>(event)->commitString().toUcs4();
+        // The text can complete an answer, and the cell it went to go with the next trial.
+        const QPointer<QObject> control = watched;
+        Preview(std::u32string(codes.begin(), codes.end()));
+        if (control == nullptr) {
+            return true;
+        }
+    }
+    if (watched == windowHandle() && event->type() == QEvent::Expose) {
+        ShowThePage();
+    }
     if (watched == windowHandle() && event->type() == QEvent::KeyPress) {
         auto& key = static_cast<QKeyEvent&>(*event);
         // The focus can rest on a letter cell that the key's handler deletes.
         const QPointer<QWidget> focused = QApplication::focusWidget();
-        for (char32_t code : CharacterCodes(key)) {
-            emit keyPreviewed(code);
-            Dispatch([this, code] { trial_.Form_KeyPress(code); });
-        }
+        Preview(CharacterCodes(key));
         // A key can move the focus (a typed letter to its cell, the key that completes a wrong
         // answer to Start); the control that had the focus when the key was typed still gets
         // it, as it would without the preview.
@@ -210,11 +243,18 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
+void MainWindow::Preview(const std::u32string& codes) {
+    for (char32_t code : codes) {
+        emit keyPreviewed(code);
+        Dispatch([this, code] { trial_.Form_KeyPress(code); });
+    }
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
     // Closing unloads the window in any phase: nothing ticks or takes a key after this.
     unloaded_ = true;
     clock_.WakeAt(std::nullopt, {});
-    windowHandle()->removeEventFilter(this);
+    qApp->removeEventFilter(this);
     event->accept();
 }
 
@@ -253,9 +293,16 @@ void MainWindow::Render() {
     widgets_.cmdStart->setEnabled(form.cmdStart.Enabled);
     KeepInputMethodsOutOfTheTrial(!form.cmdStart.Enabled);
     narrator_.AfterShowing(form);
+    ShowThePage();
 
     clock_.WakeAt(trial_.NextDue(), [this] { Dispatch([] {}); });
     emit formShown();
+}
+
+void MainWindow::ShowThePage() {
+#ifdef Q_OS_WASM
+    page::Show(*this, !trial_.form().cmdStart.Enabled);
+#endif
 }
 
 void MainWindow::KeepInputMethodsOutOfTheTrial(bool trialRuns) {

@@ -32,7 +32,8 @@ signals:
     // The receiver opens the help box and returns; a modal box found open then hands the keyboard
     // back to the window once closed.
     void helpRequested();
-    // Every character key that the key preview handed to the trial, in order.
+    // Every character that the key preview, or a commit of an input method, handed to the trial,
+    // in order.
     void keyPreviewed(char32_t key);
     // The widgets show the trial's latest state.
     void formShown();
@@ -52,10 +53,14 @@ private:
     void AskForHelp();
     void WireHandlers();
     void Dispatch(const std::function<void()>& handler);
+    // Hands each character typed, as a key or as text an input method committed, to the trial.
+    void Preview(const std::u32string& codes);
     void Render();
     // Input methods stay out of the text boxes while a trial runs, so that every letter typed
     // there reaches the trial; outside a trial the boxes take Chinese input like any other.
     void KeepInputMethodsOutOfTheTrial(bool trialRuns);
+    // Tells the page that holds the window in a browser what is on screen (ui/Page.h).
+    void ShowThePage();
 
     Trial trial_;
     Clock& clock_;

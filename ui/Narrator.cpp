@@ -6,6 +6,9 @@
 #include <QPushButton>
 
 #include "StoredLayout.h"
+#ifdef Q_OS_WASM
+#include "Page.h"
+#endif
 #if QT_CONFIG(accessibility)
 #include <QAccessible>
 #endif
@@ -109,11 +112,7 @@ void Narrator::Tell(const Form& form, QWidget* target) {
     }
     if (moves && !news.isEmpty()) {
         renamed_ = target;
-        const int cell = widgets_.lblLetter.IndexOf(target);
-        const QString ownName = target == widgets_.Label1 ? QString::fromStdString(form.Label1)
-                                : cell >= 0 ? QString::fromStdString(form.lblLetter[cell].Caption)
-                                            : StoredAccessibleName("cmdStart");
-        target->setAccessibleName(ownName + ' ' + news.join(' '));
+        target->setAccessibleName(OwnName(form, target) + ' ' + news.join(' '));
     }
 #endif
     if (moves) {
@@ -125,6 +124,21 @@ void Narrator::Tell(const Form& form, QWidget* target) {
         QAccessible::updateAccessibility(&announcement);
     }
 #endif
+#ifdef Q_OS_WASM
+    // A screen reader in a browser reads the page, where the window's focus is no focus: the
+    // page's live region says what the focus would have said, and the news after it.
+    if (moves) {
+        news.prepend(OwnName(form, target));
+    }
+    page::Say(news.join(' '));
+#endif
+}
+
+QString Narrator::OwnName(const Form& form, const QWidget* target) const {
+    const int cell = widgets_.lblLetter.IndexOf(target);
+    return target == widgets_.Label1 ? QString::fromStdString(form.Label1)
+           : cell >= 0               ? QString::fromStdString(form.lblLetter[cell].Caption)
+                                     : StoredAccessibleName("cmdStart");
 }
 
 }  // namespace kavrel

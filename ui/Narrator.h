@@ -37,6 +37,9 @@ private:
     QWidget* LatestStep(const Form& form) const;
     // What the window says besides the top row, in reading order.
     QStringList Readout(const Form& form) const;
+    // What a screen reader calls the object the focus moves to: Label1's line, a cell's letter,
+    // Start's caption.
+    QString OwnName(const Form& form, const QWidget* target) const;
     // Gives `target` the focus, and tells what changed since last told.
     void Tell(const Form& form, QWidget* target);
 
