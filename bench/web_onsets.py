@@ -54,11 +54,11 @@ def main():
     try:
         page.open()
         page.click(page.control("8"))
-        # The first cell's place in the window, as the mirror of a trial's first cell has it.
+        # The first cell's place in the window, as the page's copy of a trial's first cell has it.
         page.click(page.control("开  始"))
         frame = page.mirror()[0]
-        cell = page.wait(lambda: [e for e in page.mirror() if e[0] == "TEXTAREA" and e[5] > 6
-                                   and len(e[1]) == 1], 10)[0]
+        cell = page.wait(lambda: [e for e in page.mirror() if e[0] == "P" and len(e[1]) == 1],
+                         10)[0]
         play(page, wrong)
         page.js(WATCH % (cell[3] - frame[3], cell[4] - frame[4]))
         for interval, option in ((500, "0.5秒"), (1000, "1秒"), (1500, "1.5秒")):

@@ -1,8 +1,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Reads the table of the window's faces (packaging/faces.tsv) for all that names them: the header
 # the program and its tests take them from (Faces.h in the build folder), the Debian packages that
-# bring the free faces (KAVREL_FACE_PACKAGES) and those faces' files under
-# /usr/share/fonts/truetype (KAVREL_FACE_FONTS).
+# bring the free faces (KAVREL_FACE_PACKAGES) and those faces' files (KAVREL_FACE_FONTS), which
+# the Windows program and the page carry from the Debian machine that builds them.
 file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/../packaging/faces.tsv rows REGEX "^[^#]" ENCODING UTF-8)
 set(KAVREL_FACE_PACKAGES)
 set(KAVREL_FACE_FONTS)
@@ -19,7 +19,7 @@ foreach(row IN LISTS rows)
   string(APPEND definitions
     "inline constexpr Face ${id}{\"${name}\", \"${windows}\", \"${standIn}\"};\n")
   list(APPEND KAVREL_FACE_PACKAGES ${package})
-  list(APPEND KAVREL_FACE_FONTS ${font})
+  list(APPEND KAVREL_FACE_FONTS /usr/share/fonts/truetype/${font})
 endforeach()
 list(LENGTH layout count)
 list(JOIN layout ", " layout)

@@ -235,8 +235,9 @@ def centred(page):
 
 
 def counts(page):
-    """The texts of the boxes of 正确次数 and 错误次数 (a box of its caption's name beside it)."""
-    boxes = {e[1]: e[2] for e in page.mirror() if e[0] == "INPUT" and e[1] != e[2]}
+    """The texts of the boxes of 正确次数 and 错误次数, named by them (beside the boxes that say
+    them)."""
+    boxes = {e[1].split()[0]: e[2] for e in page.mirror() if e[0] == "INPUT" and e[1] != e[2]}
     return boxes.get("正确次数"), boxes.get("错误次数")
 
 
@@ -364,7 +365,7 @@ def as_a_phone(page):
     # come as text, and the window stays whole in view above it (the page then is that much
     # shorter).
     keyboard = """(field => field === document.activeElement &&
-      !field.readOnly && field.inputMode !== 'none')(document.querySelector('body > input'))"""
+      !field.readOnly && field.inputMode !== 'none')(document.querySelector('#keyboard > input'))"""
     check(not page.js(keyboard), "no keyboard before a trial")
     page.tap(page.control("开  始"))
     page.until(keyboard)

@@ -126,8 +126,9 @@ void Narrator::Tell(const Form& form, QWidget* target) {
 #endif
 #ifdef Q_OS_WASM
     // A screen reader in a browser reads the page, where the window's focus is no focus: the
-    // page's live region says what the focus would have said, and the news after it.
-    if (moves) {
+    // page's live region says what the focus would have said of a line or a cell (the page says
+    // any other control that takes the focus itself), and the news after it.
+    if (moves && IsParked(target)) {
         news.prepend(OwnName(form, target));
     }
     page::Say(news.join(' '));

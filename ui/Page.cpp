@@ -11,8 +11,11 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <algorithm>
 #include <map>
+#include <numeric>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "StoredLayout.h"
@@ -38,15 +41,21 @@ struct Node {
 // The controls the copy last showed, by the number its elements carry: what a press there
 // presses.
 std::vector<QPointer<QObject>> shown;
+std::vector<val> shownElements;
 std::string shownKeys;
+// What was last said to have the window's focus, and the window last shown (the main one, or the
+// help box).
+QPointer<QObject> focusSaid;
+QPointer<QWidget> topShown;
 
 val Element(const char* id) {
     return val::global("document").call<val>("getElementById", std::string(id));
 }
 
-// The text field Qt for the browser keeps the keyboard in.
+// The text field Qt for the browser keeps the keyboard in, where Qt puts it or in #keyboard.
 val TextField() {
-    return val::global("document").call<val>("querySelector", std::string("body > input"));
+    return val::global("document")
+        .call<val>("querySelector", std::string("body > input, #keyboard > input"));
 }
 
 val Text(const QString& text) {
@@ -89,8 +98,13 @@ void Collect(QWidget& top, std::vector<Node>& nodes) {
             node.name = NameOf(*button, button->text());
         } else if (auto* box = qobject_cast<QLineEdit*>(widget)) {
             node.tag = "input";
-            node.name = NameOf(*box, box->text());
             node.value = box->text();
+            // A box that counts is named with its count: a screen reader may read a name in
+            // place of a value of one character.
+            node.name = NameOf(*box, node.value);
+            if (node.name != node.value && !node.value.isEmpty()) {
+                node.name += ' ' + node.value;
+            }
         } else if (auto* label = qobject_cast<QLabel*>(widget); label && !label->text().isEmpty()) {
             node.tag = "p";
             node.name = label->text();
@@ -114,6 +128,41 @@ void Collect(QWidget& top, std::vector<Node>& nodes) {
         indexOf[widget] = static_cast<int>(nodes.size());
         nodes.push_back(node);
     }
+}
+
+// The nodes in reading order, rows from top to bottom, each from left to right; a node still
+// comes after the one it lies in, which is above it or level with it.
+std::vector<Node> InReadingOrder(const std::vector<Node>& nodes) {
+    std::vector<int> order(nodes.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return std::pair(nodes[a].place.y(), nodes[a].place.x()) <
+               std::pair(nodes[b].place.y(), nodes[b].place.x());
+    });
+    std::vector<int> placeOf(nodes.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        placeOf[order[i]] = static_cast<int>(i);
+    }
+    std::vector<Node> ordered;
+    for (int index : order) {
+        ordered.push_back(nodes[index]);
+        if (ordered.back().parent >= 0) {
+            ordered.back().parent = placeOf[ordered.back().parent];
+        }
+    }
+    return ordered;
+}
+
+// What a screen reader says of a control that takes the window's focus.
+QString Described(const Node& node) {
+    if (node.tag == "button") {
+        return node.name + QStringLiteral(" 按钮");
+    }
+    if (node.tag == "radio") {
+        return node.name +
+               (node.checked ? QStringLiteral(" 单选钮 已选中") : QStringLiteral(" 单选钮 未选中"));
+    }
+    return node.name;
 }
 
 // The element of a node, made anew: what it is never changes while the node stands.
@@ -207,6 +256,7 @@ void Show(const QWidget& window, bool takesLetters) {
     if (top->isVisible()) {
         Collect(*top, nodes);
     }
+    nodes = InReadingOrder(nodes);
 
     // The same controls keep their elements, so that a screen reader keeps its place among
     // them; another set of controls (a cell more, the help box) makes the copy anew.
@@ -220,31 +270,50 @@ void Show(const QWidget& window, bool takesLetters) {
                               val::module_property("kavrelClick"));
         }
         mirror.call<void>("replaceChildren");
-        std::vector<val> elements;
         shown.clear();
+        shownElements.clear();
         for (const Node& node : nodes) {
-            elements.push_back(Make(node, static_cast<int>(shown.size())));
+            shownElements.push_back(Make(node, static_cast<int>(shown.size())));
             shown.emplace_back(node.control);
-            (node.parent < 0 ? mirror : elements[node.parent])
-                .call<void>("appendChild", elements.back());
+            (node.parent < 0 ? mirror : shownElements[node.parent])
+                .call<void>("appendChild", shownElements.back());
         }
         shownKeys = keys;
     }
-    val elements = mirror.call<val>("querySelectorAll", std::string("[data-press]"));
     for (std::size_t i = 0; i < nodes.size(); ++i) {
-        Update(elements[i], nodes[i], nodes);
+        Update(shownElements[i], nodes[i], nodes);
     }
 
+    // The help box is said as it opens, as a desktop's screen reader says a window that opens;
+    // a control that takes the window's focus is said, unless the window's narrator, which says
+    // the trial's lines and cells, moves it there.
+    if (top != &window && top != topShown) {
+        QStringList said;
+        for (const Node& node : nodes) {
+            said << node.name;
+        }
+        Say(said.join(' '));
+    }
+    topShown = top;
     val field = TextField();
     if (field.isNull()) {
         return;
     }
-    // The field is where the window's focus is, for a screen reader: it bears that control's name.
     QString focused;
     for (const Node& node : nodes) {
         if (node.control == QApplication::focusWidget()) {
             focused = node.name;
+            if (node.control != focusSaid && node.tag != "p") {
+                Say(Described(node));
+            }
         }
+    }
+    focusSaid = QApplication::focusWidget();
+    // The field, inside the page's application, holds the keyboard: a screen reader then leaves
+    // every key to the window. It bears the name of the control with the window's focus.
+    val keyboard = Element("keyboard");
+    if (!keyboard.isNull() && !field["parentElement"].strictlyEquals(keyboard)) {
+        keyboard.call<void>("appendChild", field);
     }
     field.call<void>("setAttribute", std::string("aria-label"), Text(focused));
     // Letters as typed, one by one: no word to complete or correct, capitals on the keys.

@@ -2,8 +2,7 @@
 # The tests built for Windows run under Wine, through wine-run: it gives each Qt's and MinGW's
 # libraries on its PATH, and the free faces, which Qt's offscreen platform reads on Windows only
 # from QT_QPA_FONTDIR.
-include(${CMAKE_CURRENT_LIST_DIR}/FaceFiles.cmake)
-file(COPY ${KAVREL_FACE_FILES} DESTINATION ${CMAKE_BINARY_DIR}/fonts)
+file(COPY ${KAVREL_FACE_FONTS} DESTINATION ${CMAKE_BINARY_DIR}/fonts)
 execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libstdc++-6.dll
   OUTPUT_VARIABLE compiler_runtime OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libwinpthread-1.dll
