@@ -53,13 +53,14 @@ class Gzipped(http.server.SimpleHTTPRequestHandler):
 
 
 def visit(page):
-    """Seconds from the navigation to the first paint, and to the window drawn."""
+    """Seconds from the navigation to the first paint with content (None where the window was
+    that), and to the window drawn."""
     started = time.monotonic()
     page.call("Page.navigate", url=f"http://127.0.0.1:{page.http}/")
     page.wait(lambda: page.pixels(GREEN)["count"], LATEST_DRAWING * 4)
     drawn = time.monotonic() - started
     painted = page.js("performance.getEntriesByName('first-contentful-paint')[0]?.startTime")
-    return painted / 1000, drawn
+    return painted and painted / 1000, drawn
 
 
 def measure(folder, bits, latency):
@@ -72,7 +73,8 @@ def measure(folder, bits, latency):
         page.call("Emulation.setCPUThrottlingRate", rate=CPU_SLOWER)
         first = visit(page)
         # The page's service worker, where it has one, has its files once it is ready.
-        page.js("navigator.serviceWorker?.ready.then(() => true)")
+        page.js("navigator.serviceWorker?.getRegistration().then("
+                "kept => kept && navigator.serviceWorker.ready.then(() => true))")
         page.call("Page.navigate", url="about:blank")
         return first, visit(page)
     finally:
@@ -91,9 +93,10 @@ def main():
         for folder in arguments:
             results = [measure(pathlib.Path(folder), bits, latency) for _ in range(runs)]
             for visit_name, index in (("first", 0), ("repeat", 1)):
-                painted = statistics.median(r[index][0] for r in results)
+                painted = [r[index][0] for r in results if r[index][0]]
+                painted = f"{statistics.median(painted):.2f} s" if painted else "none"
                 drawn = [round(r[index][1], 1) for r in results]
-                print(f"{name}, {visit_name} visit, {folder}: first paint {painted:.2f} s, "
+                print(f"{name}, {visit_name} visit, {folder}: first paint {painted}, "
                       f"window drawn {statistics.median(drawn):.1f} s (runs: {drawn})")
 
 

@@ -13,7 +13,28 @@ options=(
   -DFEATURE_network=OFF -DFEATURE_sql=OFF -DFEATURE_testlib=OFF -DFEATURE_concurrent=OFF
   -DFEATURE_dbus=OFF -DFEATURE_xml=OFF -DFEATURE_printsupport=OFF
   -DQT_AVOID_CMAKE_ARCHIVING_API=ON -DFEATURE_zstd=OFF
+  # For size (-Oz): the page is downloaded before it runs, and the window asks little of the
+  # processor. Not at link time: Debian's wasm-ld 19 then drops virtual functions Qt calls.
+  -DFEATURE_optimize_size=ON
 )
+# Off, what the window does not use, which a static program would carry wherever Qt reaches it
+# (Fusion draws every control). Accessibility: the page has its own copy of the window for screen
+# readers. Hardening: a stop in a page the browser's sandbox holds anyway, for 31 KB. On, unasked:
+# style_windows (Qt 6.8 needs it), what the platform plugin uses unguarded (opengl, clipboard,
+# regularexpression, draganddrop, imageformat_xpm and _png, im, library, tabletevent), settings
+# (qt.conf), checkbox (the help box), raster_64bit (text onto the canvas's RGBA8888 image).
+for feature in \
+  accessibility mimetype imageformatplugin imageformat_bmp imageformat_ppm imageformat_xbm movie \
+  picture pdf raster_fp texthtmlparser cssparser textmarkdownreader textmarkdownwriter \
+  textodfwriter desktopservices systemtrayicon sessionmanager whatsthis undocommand \
+  standarditemmodel filesystemmodel validator proxymodel stringlistmodel process sharedmemory \
+  systemsemaphore commandlineparser xmlstream filesystemwatcher jalalicalendar hijricalendar \
+  datetimeparser gestures style_stylesheet abstractslider itemviews textedit dockwidget toolbar \
+  statusbar tabbar stackedwidget splitter sizegrip rubberband splashscreen progressbar lcdnumber \
+  commandlinkbutton keysequenceedit buttongroup formlayout wizard effects statustip tooltip \
+  trivial_auto_var_init_pattern libcpp_hardening; do
+  options+=("-DFEATURE_$feature=OFF")
+done
 packages=(emscripten clang-19 lld-19 binaryen nodejs)
 key_file=
 emversion=$(cat "$emscripten/emscripten-version.txt")
