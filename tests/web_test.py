@@ -338,6 +338,13 @@ def on_a_desktop(page):
     page.js("document.querySelector('#ended a').click()")
     page.wait(lambda: counts(page) == ("", ""), LATEST_DRAWING)  # opened again, from the defaults
 
+    # An option chosen through the copy, as a screen reader chooses it, takes the window's focus
+    # as a click does, and is said with its state.
+    page.js("[...document.querySelectorAll('#mirror input')].find(e => e.ariaLabel === '1秒')"
+            ".click()")
+    page.wait(lambda: "1秒 单选钮 已选中" in page.accessible()[1].values(), 10,
+              lambda: page.accessible()[1])
+
 
 def fits(page):
     """The whole window at the largest scale the screen takes, in its middle, sharp."""

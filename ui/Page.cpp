@@ -220,8 +220,13 @@ void Press(int number) {
     if (number < 0 || number >= static_cast<int>(shown.size()) || shown[number].isNull()) {
         return;
     }
-    if (auto* button = qobject_cast<QAbstractButton*>(shown[number])) {
+    if (const QPointer button = qobject_cast<QAbstractButton*>(shown[number])) {
         button->click();
+        // Then the focus a click gives, so that the control is said as the click left it: a
+        // chosen option with its state. The click may have closed the window or remade the copy.
+        if (button && button->isEnabled() && (button->focusPolicy() & Qt::ClickFocus) != 0) {
+            button->setFocus(Qt::MouseFocusReason);
+        }
     } else if (auto* item = qobject_cast<QAction*>(shown[number])) {
         item->trigger();
     }
