@@ -186,6 +186,11 @@ class Page:
             self.call("Input.dispatchMouseEvent", type=kind, x=x, y=y, button="left",
                       clickCount=1)
 
+    def press(self, name):
+        """Presses the copy's control of that name, as a screen reader presses it."""
+        self.js(f"[...document.querySelectorAll('#mirror [data-press]')]"
+                f".find(e => e.ariaLabel === '{name}').click()")
+
     def tap(self, element):
         x, y = element[3] + element[5] / 2, element[4] + element[6] / 2
         self.call("Input.dispatchTouchEvent", type="touchStart", touchPoints=[{"x": x, "y": y}])
@@ -293,8 +298,7 @@ def on_a_desktop(page):
 
     # The help box, pressed as a screen reader presses; the keyboard back on 开  始 once it is
     # closed with Enter.
-    page.js("[...document.querySelectorAll('#mirror button')].find(e => e.ariaLabel === '帮助')"
-            ".click()")
+    page.press("帮助")
     page.wait(lambda: page.control("确定"), 10)
     texts = " ".join(e[1] for e in page.mirror())
     check("本程序通过输入记忆的字母帮助你提高记忆力。" in texts and
@@ -340,8 +344,7 @@ def on_a_desktop(page):
 
     # An option chosen through the copy, as a screen reader chooses it, takes the window's focus
     # as a click does, and is said with its state.
-    page.js("[...document.querySelectorAll('#mirror input')].find(e => e.ariaLabel === '1秒')"
-            ".click()")
+    page.press("1秒")
     page.wait(lambda: "1秒 单选钮 已选中" in page.accessible()[1].values(), 10,
               lambda: page.accessible()[1])
 

@@ -10,16 +10,9 @@ set_target_properties(kavrel PROPERTIES WIN32_EXECUTABLE ON OUTPUT_NAME Kavrel)
 # The design's 16 px picture, and the larger sizes a taskbar, Explorer and high scales ask for
 # drawn from the scalable one; 256 px stays PNG inside the icon, as Windows keeps it. The
 # installer shows the same icon (platforms/windows/CMakeLists.txt).
-find_program(RSVG_CONVERT rsvg-convert REQUIRED)
 find_program(ICOTOOL icotool REQUIRED)
 set(icon_images ${PROJECT_SOURCE_DIR}/ui/icons/kavrel-16.png)
-foreach(size 24 32 48 64 128 256)
-  add_custom_command(OUTPUT kavrel-${size}.png
-    COMMAND ${RSVG_CONVERT} -w ${size} -h ${size} -o kavrel-${size}.png
-      ${PROJECT_SOURCE_DIR}/packaging/kavrel.svg
-    DEPENDS ${PROJECT_SOURCE_DIR}/packaging/kavrel.svg)
-  list(APPEND icon_images ${CMAKE_CURRENT_BINARY_DIR}/kavrel-${size}.png)
-endforeach()
+kavrel_draw_icons(icon_images 24 32 48 64 128 256)
 list(POP_BACK icon_images largest)
 set(KAVREL_ICON ${CMAKE_CURRENT_BINARY_DIR}/kavrel.ico)
 add_custom_command(OUTPUT ${KAVREL_ICON}

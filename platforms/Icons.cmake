@@ -1,0 +1,13 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# kavrel_draw_icons(VARIABLE SIZE...): the project's icon drawn from its scalable picture at each
+# SIZE px, as icon-SIZE.png in the current build folder; their paths are appended to VARIABLE.
+function(kavrel_draw_icons variable)
+  find_program(RSVG_CONVERT rsvg-convert REQUIRED)
+  set(svg ${PROJECT_SOURCE_DIR}/packaging/kavrel.svg)
+  foreach(size ${ARGN})
+    add_custom_command(OUTPUT icon-${size}.png DEPENDS ${svg}
+      COMMAND ${RSVG_CONVERT} -w ${size} -h ${size} -o icon-${size}.png ${svg})
+    list(APPEND ${variable} ${CMAKE_CURRENT_BINARY_DIR}/icon-${size}.png)
+  endforeach()
+  set(${variable} ${${variable}} PARENT_SCOPE)
+endfunction()
