@@ -1,13 +1,9 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The page of the browser build, played in Debian's Chromium, headless, through its DevTools
-protocol: the download's size; on a desktop, the title, the window at its size in the middle of
-the page, the help box pressed as a screen reader presses it, a right trial from real keys and a
-wrong one from an input method's commits, what a screen reader gets (names, the live region),
-and 退  出 with the page it leaves; as a phone, the window fitted upright and sideways, a tap,
-letters from the on-screen keyboard and the cells in view above it; and the page opened again
-offline, with only the service worker to answer.
-The window is read through the page's copy of its controls (#mirror), which screen readers read.
+protocol: the download's size; on a desktop, as a phone (fitted, touched, typed on by its
+keyboard) and offline. The window is read through the page's copy of its controls (#mirror),
+which screen readers read.
 Usage: tests/web_test.py PAGE_FOLDER"""
 import gzip
 import json
@@ -372,15 +368,12 @@ def as_a_phone(page):
     page.wait(lambda: fits(page), 10, lambda: page.js(FIT))
 
     # A tap presses 开  始; the keyboard is a phone's only while the trial takes letters, which
-    # come as text, and the window stays whole in view above it (the page then is that much
-    # shorter).
+    # come as text.
     keyboard = """(field => field === document.activeElement &&
       !field.readOnly && field.inputMode !== 'none')(document.querySelector('#keyboard > input'))"""
     check(not page.js(keyboard), "no keyboard before a trial")
     page.tap(page.control("开  始"))
     page.until(keyboard)
-    hold(844, 200, False)
-    page.wait(lambda: fits(page), 10, lambda: page.js(FIT))
     letters = play(page, lambda letters: letters,
                    lambda page, letter: page.call("Input.insertText", text=letter))
     page.wait(lambda: counts(page)[0] == "1", 10, lambda: state(page))

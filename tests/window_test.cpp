@@ -673,10 +673,8 @@ private slots:
                                       "correct/0", "correct/1"}));
     }
 
-    // A phone's keyboard and an input method hand letters over as committed text, to the focused
-    // control: a letter counts once, where that control takes the text; a control that does not
-    // has had the key itself (Qt for the browser sends both). In the browser the lines that hold
-    // the keyboard during a trial take text; the cell the last letter goes to is deleted by it.
+    // Committed text (a phone's keyboard, an input method) counts once, where the focused control
+    // takes text; one that does not has had the key too. The last letter deletes its own cell.
     void committedTextCountsOnceWhereItsControlTakesIt() {
         MainWindow& window = *window_;
         Find(window, "Label1")->setAttribute(Qt::WA_InputMethodEnabled);
