@@ -1,17 +1,17 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""The page of the browser build, played in Debian's Chromium, headless, through its DevTools
-protocol: the download's size; on a desktop, as a phone (fitted, touched, typed on by its
-keyboard) and offline. The window is read through the page's copy of its controls (#mirror),
-which screen readers read.
-Usage: tests/web_test.py PAGE_FOLDER"""
+"""The page of the browser build, played in Chromium, Firefox and WebKitGTK (Safari's engine):
+the download's size; on a desktop, as a phone (fitted, touched, typed on by its keyboard) and
+offline. The window is read through the page's copy of its controls (#mirror), which screen
+readers read. What an engine cannot be tested on, the test says.
+Usage: tests/web_test.py PAGE_FOLDER (on an X display, for WebKitGTK)"""
 import gzip
 import pathlib
 import re
 import sys
 import time
 
-from web_page import GREEN, LATEST_DRAWING, Page
+from web_page import GREEN, LATEST_DRAWING, Firefox, Page, WebKit
 
 BUDGET = 4_000_000  # bytes, gzipped as a server sends them
 PROMPT = "凭记忆，依次输入刚才显示的字母"
@@ -93,15 +93,15 @@ def on_a_desktop(page):
     # In the middle of the page, and again when the browser's window changes its size.
     for size in (None, (1000, 900)):
         if size:
-            page.call("Emulation.setDeviceMetricsOverride", width=size[0], height=size[1],
-                      deviceScaleFactor=1, mobile=False)
+            page.resize(*size)
         page.wait(lambda: centred(page), 10)
 
     # Every control named in Chinese, the program's own name aside; no English button.
-    reached, _ = page.accessible()
+    reader = "the screen readers' tree" not in page.lacks
+    reached, _ = page.accessible() if reader else ([], {})
     for role, names in (("button", {"开 始", "退 出", "帮助"}),
                         ("radio", {"3", "4", "5", "6", "7", "8", "0.5秒", "1秒", "1.5秒"}),
-                        ("textbox", {"正确次数", "错误次数"})):
+                        ("textbox", {"正确次数", "错误次数"})) if reader else ():
         check(names <= {name for r, name in reached if r == role}, f"{role}s named {names}")
     english = [name for _, name in reached if re.search("[A-Za-z]{2,}", name.replace("Kavrel", ""))]
     check(not english, f"nothing a screen reader reaches is in English: {english}")
@@ -119,28 +119,30 @@ def on_a_desktop(page):
     # Enter presses 开  始; a right answer chains into the next trial, each letter said as it
     # shows, and the prompt, the verdict and the count after it.
     page.key("Enter")
-    heard = {}
+    heard = {} if reader else None
     right = play(page, lambda letters: letters, heard=heard)
     check(len(right) == 3, f"three letters at the default setting: {right!r}")
     page.wait(lambda: counts(page) == ("1", ""), 10, lambda: state(page))
-    heard.update(page.accessible()[1])
-    said = list(heard.values())
-    prompt = next((i for i, line in enumerate(said) if line.startswith(PROMPT)), 0)
-    check(said[prompt - 3:prompt] == list(right) and said[-1] == "输入正确，继续下一步测试 正确次数 1",
-          f"each letter said as it shows, the prompt, the verdict and the count: {said}")
+    if reader:
+        heard.update(page.accessible()[1])
+        said = list(heard.values())
+        prompt = next((i for i, line in enumerate(said) if line.startswith(PROMPT)), 0)
+        check(said[prompt - 3:prompt] == list(right) and
+              said[-1] == "输入正确，继续下一步测试 正确次数 1",
+              f"each letter said as it shows, the prompt, the verdict and the count: {said}")
 
-    # A wrong answer, each letter an input method's composition and commit, stops the chain.
-    def composed(page, letter):
-        page.call("Input.imeSetComposition", text=letter, selectionStart=1, selectionEnd=1)
-        page.call("Input.insertText", text=letter)
+    # A wrong answer, each letter an input method's composition and commit where the engine can
+    # make one, stops the chain.
+    composing = "an input method's compositions" not in page.lacks
     wrong = play(page, lambda letters: ("B" if letters[0] == "A" else "A") + letters[1:],
-                 composed)
+                 lambda page, letter: (page.compose if composing else page.key)(letter))
     check(len(wrong) == 3, f"three letters again: {wrong!r}")
     page.wait(lambda: counts(page) == ("1", "1"), 10, lambda: state(page))
     check(page.control("正确的字母序列应为：") and page.rows()[1:] == [wrong],
           f"the correct row {wrong!r} under the answer: {page.rows()}")
     page.wait(lambda: page.pixels((255, 0, 0))["count"], 10)  # the correct row in red
-    page.wait(lambda: any("输入错误" in line for line in page.accessible()[1].values()), 10)
+    page.wait(lambda: not reader or any("输入错误" in line
+                                        for line in page.accessible()[1].values()), 10)
     page.key("Enter")
     page.wait(lambda: page.control(PROMPT), 10)
 
@@ -155,7 +157,7 @@ def on_a_desktop(page):
     # An option chosen through the copy, as a screen reader chooses it, takes the window's focus
     # as a click does, and is said with its state.
     page.press("1秒")
-    page.wait(lambda: "1秒 单选钮 已选中" in page.accessible()[1].values(), 10,
+    page.wait(lambda: not reader or "1秒 单选钮 已选中" in page.accessible()[1].values(), 10,
               lambda: page.accessible()[1])
 
 
@@ -169,16 +171,10 @@ def fits(page):
 
 
 def as_a_phone(page):
-    def hold(width, height, upright):
-        page.call("Emulation.setDeviceMetricsOverride", width=width, height=height,
-                  deviceScaleFactor=3, mobile=True,
-                  screenOrientation={"type": "portraitPrimary" if upright else "landscapePrimary",
-                                     "angle": 0 if upright else 90})
-    hold(390, 844, True)
-    page.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
+    page.phone(390, 844)
     page.open()
     page.wait(lambda: fits(page), 10, lambda: page.js(FIT))
-    hold(844, 390, False)  # turned, without a reload
+    page.phone(844, 390)  # turned, without a reload
     page.wait(lambda: fits(page), 10, lambda: page.js(FIT))
 
     # A tap presses 开  始; the keyboard is a phone's only while the trial takes letters, which
@@ -188,18 +184,14 @@ def as_a_phone(page):
     check(not page.js(keyboard), "no keyboard before a trial")
     page.tap(page.control("开  始"))
     page.until(keyboard)
-    letters = play(page, lambda letters: letters,
-                   lambda page, letter: page.call("Input.insertText", text=letter))
+    letters = play(page, lambda letters: letters, lambda page, letter: page.type(letter))
     page.wait(lambda: counts(page)[0] == "1", 10, lambda: state(page))
     check(len(letters) == 3, f"three letters: {letters!r}")
 
 
 def offline(page):
     page.until("navigator.serviceWorker.ready.then(() => true)", 30)
-    page.call("Network.enable")
-    page.call("Network.setCacheDisabled", cacheDisabled=True)
-    page.call("Network.emulateNetworkConditions", offline=True, latency=0,
-              downloadThroughput=-1, uploadThroughput=-1)
+    page.offline()
     page.open(reload=True)
     page.key("Enter")
     page.wait(lambda: page.rows(), 10, lambda: state(page))
@@ -211,16 +203,24 @@ def main():
     print(f"the download: {total:,d} B gzipped, at most {BUDGET:,d}")
     check(total <= BUDGET, "the download is within its budget")
 
-    for played in (on_a_desktop, as_a_phone, offline):
-        page = Page(folder)
-        try:
-            if played is not as_a_phone:
-                print(f"the window drawn {page.open():.2f} s after the page was asked for")
-            played(page)
-            check(not page.errors, f"no error on the page: {page.errors}")
-        finally:
-            page.close()
-        print(f"web_test: {played.__name__.replace('_', ' ')}: passed")
+    for engine in (Page, Firefox, WebKit):
+        started = time.monotonic()
+        for what, why in engine.lacks.items():
+            print(f"web_test: {engine.engine}: {what}: not tested, {why}")
+        for played in (on_a_desktop, as_a_phone, offline):
+            group = played.__name__.replace("_", " ")
+            if group in engine.lacks:
+                continue
+            page = engine(folder, phone=played is as_a_phone)
+            try:
+                if played is not as_a_phone:
+                    print(f"the window drawn {page.open():.2f} s after the page was asked for")
+                played(page)
+                check(not page.errors, f"no error on the page: {page.errors}")
+            finally:
+                page.close()
+            print(f"web_test: {engine.engine}: {group}: passed")
+        print(f"web_test: {engine.engine}: {time.monotonic() - started:.0f} s in all")
 
 
 if __name__ == "__main__":
