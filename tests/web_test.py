@@ -101,8 +101,9 @@ def on_a_desktop(page):
     reached, _ = page.accessible() if reader else ([], {})
     for role, names in (("button", {"开 始", "退 出", "帮助"}),
                         ("radio", {"3", "4", "5", "6", "7", "8", "0.5秒", "1秒", "1.5秒"}),
-                        ("textbox", {"正确次数", "错误次数"})) if reader else ():
-        check(names <= {name for r, name in reached if r == role}, f"{role}s named {names}")
+                        ("textbox", {"正确次数", "错误次数"})):
+        check(not reader or names <= {name for r, name in reached if r == role},
+              f"{role}s named {names}")
     english = [name for _, name in reached if re.search("[A-Za-z]{2,}", name.replace("Kavrel", ""))]
     check(not english, f"nothing a screen reader reaches is in English: {english}")
 
