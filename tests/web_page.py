@@ -370,9 +370,11 @@ class WebKit(Tab):
                                                          "args": ["--automation"]}}}})["sessionId"]
 
     def close(self):
-        if self.session:
-            self.request("DELETE", "")
-        super().close()
+        try:
+            if self.session:
+                self.request("DELETE", "")
+        finally:
+            super().close()
 
     def request(self, method, path, body=None):
         request = urllib.request.Request(self.driver + self.session + path, method=method,
