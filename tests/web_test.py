@@ -13,7 +13,7 @@ import time
 
 from web_page import GREEN, LATEST_DRAWING, Firefox, Page, WebKit
 
-BUDGET = 4_000_000  # bytes, gzipped as a server sends them
+BUDGET = 3_000_000  # bytes, gzipped as a server sends them
 PROMPT = "凭记忆，依次输入刚才显示的字母"
 
 # The window on the page as a phone's screen shows it, in device-independent pixels: its place
