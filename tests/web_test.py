@@ -129,8 +129,9 @@ def on_a_desktop(page):
         said = list(heard.values())
         prompt = next((i for i, line in enumerate(said) if line.startswith(PROMPT)), 0)
         check(said[prompt - 3:prompt] == list(right) and
-              said[-1] == "输入正确，继续下一步测试 正确次数 1",
-              f"each letter said as it shows, the prompt, the verdict and the count: {said}")
+              said[-1] == f"{right[-1]} 输入正确，继续下一步测试 正确次数 1",
+              f"each letter said as it shows, the prompt, the last letter typed with the verdict "
+              f"and the count: {said}")
 
     # A wrong answer, each letter an input method's composition and commit where the engine can
     # make one, stops the chain.

@@ -246,6 +246,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 void MainWindow::Preview(const std::u32string& codes) {
     for (char32_t code : codes) {
         emit keyPreviewed(code);
+        narrator_.Typed(trial_.form(), code);
         Dispatch([this, code] { trial_.Form_KeyPress(code); });
     }
 }

@@ -43,6 +43,12 @@ void Narrator::AfterShowing(const Form& form) {
     }
     QWidget* focused = window_.focusWidget();
     Tell(form, IsParked(focused) ? LatestStep(form) : focused);
+    typed_.clear();
+}
+
+void Narrator::Typed(const Form& form, char32_t key) {
+    const bool letter = (key >= U'a' && key <= U'z') || (key >= U'A' && key <= U'Z');
+    typed_ = form.tmrCursor.Enabled() && letter ? QString(QChar(key)).toUpper() : QString();
 }
 
 void Narrator::AfterHelp(const Form& form, QWidget* control) {
@@ -131,6 +137,11 @@ void Narrator::Tell(const Form& form, QWidget* target) {
     if (moves && IsParked(target)) {
         news.prepend(OwnName(form, target));
     }
+    // The letter that completed the answer shows in no cell before the verdict.
+    if (!typed_.isEmpty() && news.value(0) != typed_) {
+        news.prepend(typed_);
+    }
+    typed_.clear();
     page::Say(news.join(' '));
 #endif
 }

@@ -30,6 +30,9 @@ public:
     // The help box is closed: the keyboard goes back to `control`, which had it when the box was
     // asked for, where it still can, else to Start or the trial's latest step.
     void AfterHelp(const Form& form, QWidget* control);
+    // A key typed while `form` stood, before the window shows what it did: in the browser a
+    // letter that the recall takes is told with what it brings, the verdict too.
+    void Typed(const Form& form, char32_t key);
 
 private:
     bool IsParked(const QWidget* focused) const;
@@ -47,6 +50,7 @@ private:
     const FormWidgets& widgets_;
     int shownFocusRequests_ = 0;
     QStringList told_;
+    QString typed_;
     // The object whose name carries the latest news where Qt cannot announce it.
     QPointer<QWidget> renamed_;
 };

@@ -2,9 +2,11 @@
 #include "Page.h"
 
 #include <emscripten/bind.h>
+#include <emscripten/em_js.h>
 #include <emscripten/val.h>
 #include <QApplication>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -43,10 +45,13 @@ struct Node {
 std::vector<QPointer<QObject>> shown;
 std::vector<val> shownElements;
 std::string shownKeys;
-// What was last said to have the window's focus, and the window last shown (the main one, or the
-// help box).
+// What was last said to have the window's focus and how, the window last shown (the main one, or
+// the help box), and the control whose copy had the page's focus as the help box opened (none: the
+// keyboard's field).
 QPointer<QObject> focusSaid;
+QString focusDescribed;
 QPointer<QWidget> topShown;
+QPointer<QObject> focusBeforeHelp;
 
 val Element(const char* id) {
     return val::global("document").call<val>("getElementById", std::string(id));
@@ -61,6 +66,59 @@ val TextField() {
 val Text(const QString& text) {
     return val(text.toStdString());
 }
+
+// The page's focus as asked for, past the guard that Wire() puts on the keyboard's field.
+void Focus(val element) {
+    val::global("HTMLElement")["prototype"]["focus"].call<void>("call", element);
+}
+
+// clang-format off
+// Once, for the page: presses and keys on the copy go to Click() and Key(). A pointer on the copy
+// goes on to the window beneath it: the copy answers hit tests, so that exploring by touch finds
+// each control where the window shows it, while a plain tap or click still acts on the window
+// (which takes the pointer from there on), and the click that ends it is not the copy's. Qt
+// hands its text field the page's focus whenever the window's focus moves: while a reader is in
+// the copy, the focus stays where they put it, and a focus that lands on Qt's canvas, which no
+// screen reader can read, goes back. A paste is typed as a phone's keyboard types: Qt would
+// refuse it, and take its own clipboard's text.
+EM_JS(void, Wire, (), {
+    const mirror = document.getElementById("mirror");
+    const field = () => document.querySelector("#keyboard > input");
+    mirror.addEventListener("click", Module.kavrelClick);
+    mirror.addEventListener("keydown", Module.kavrelKey);
+    let pointed = false;
+    for (const type of ["pointerdown", "pointermove", "pointerup", "pointercancel"]) {
+        mirror.addEventListener(type, event => {
+            const root = document.getElementById("screen").firstElementChild?.shadowRoot;
+            const under = root?.elementsFromPoint(event.clientX, event.clientY)
+                .find(element => root.contains(element));
+            if (!under) return;
+            event.preventDefault();
+            pointed = type === "pointerdown";
+            under.dispatchEvent(new PointerEvent(type, event));
+        });
+    }
+    for (const type of ["click", "keydown"]) {
+        addEventListener(type, event => {
+            if (pointed && type === "click") event.stopImmediatePropagation();
+            pointed = false;
+        }, true);
+    }
+    document.getElementById("screen").addEventListener("focusin", event =>
+        (event.relatedTarget?.closest("#mirror") ? event.relatedTarget : field())?.focus());
+    Module.kavrelGuard = input => {
+        input.focus = options => document.activeElement?.closest("#mirror") ||
+            HTMLElement.prototype.focus.call(input, options);
+    };
+    addEventListener("paste", event => {
+        event.stopImmediatePropagation();
+        const data = event.clipboardData?.getData("text");
+        if (data) field()?.dispatchEvent(new InputEvent("input", {inputType: "insertText", data}));
+    }, true);
+    addEventListener("input", event =>
+        event.inputType === "insertFromPaste" && event.stopImmediatePropagation(), true);
+});
+// clang-format on
 
 QString NameOf(const QWidget& widget, const QString& ownText) {
     for (const ControlSpec& spec : StoredControls) {
@@ -182,9 +240,12 @@ val Make(const Node& node, int number) {
         element.call<void>("appendChild",
                            document.call<val>("createElement", std::string("legend")));
     }
-    if (node.parent < 0) {
-        element.call<void>("setAttribute", std::string("role"),
-                           std::string(QApplication::activeModalWidget() ? "dialog" : "group"));
+    if (node.parent < 0 && QApplication::activeModalWidget() != nullptr) {
+        element.call<void>("setAttribute", std::string("role"), std::string("dialog"));
+        element.call<void>("setAttribute", std::string("aria-modal"), std::string("true"));
+        element.set("tabIndex", -1);
+    } else if (node.parent < 0) {
+        element.call<void>("setAttribute", std::string("role"), std::string("group"));
     }
     element.call<void>("setAttribute", std::string("data-press"), std::to_string(number));
     return element;
@@ -221,28 +282,52 @@ void Press(int number) {
         return;
     }
     if (const QPointer button = qobject_cast<QAbstractButton*>(shown[number])) {
-        button->click();
-        // Then the focus a click gives, so that the control is said as the click left it: a
-        // chosen option with its state. The click may have closed the window or remade the copy.
-        if (button && button->isEnabled() && (button->focusPolicy() & Qt::ClickFocus) != 0) {
+        // The focus as the mouse's press gives it, then the click as its release does: 开  始
+        // hands the focus to the trial's lines only from itself.
+        if (button->isEnabled() && (button->focusPolicy() & Qt::ClickFocus) != 0) {
             button->setFocus(Qt::MouseFocusReason);
+        }
+        if (button) {
+            button->click();
         }
     } else if (auto* item = qobject_cast<QAction*>(shown[number])) {
         item->trigger();
     }
-    // The keyboard goes back to the window, where keys reach the trial.
-    TextField().call<void>("focus");
+}
+
+// The number of the copy's control that `target` lies in, or -1.
+int NumberOf(val target) {
+    const val element =
+        target.isNull() ? target : target.call<val>("closest", std::string("#mirror [data-press]"));
+    return element.isNull()
+               ? -1
+               : std::stoi(element.call<std::string>("getAttribute", std::string("data-press")));
 }
 
 void Click(val event) {
-    const val element = event["target"].call<val>("closest", std::string("[data-press]"));
-    if (!element.isNull()) {
-        Press(std::stoi(element.call<std::string>("getAttribute", std::string("data-press"))));
+    const int number = NumberOf(event["target"]);
+    if (number >= 0) {
+        Press(number);
+    }
+}
+
+// Enter presses a copied button here, where Firefox would not click it; Escape closes the help box
+// from its copy too, as it does from the box.
+void Key(val event) {
+    const std::string key = event["key"].as<std::string>();
+    if (key == "Enter" && event["target"]["tagName"].as<std::string>() == "BUTTON") {
+        event.call<void>("preventDefault");
+        Press(NumberOf(event["target"]));
+    } else if (QWidget* box = QApplication::activeModalWidget();
+               box != nullptr && key == "Escape") {
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(box, &escape);
     }
 }
 
 EMSCRIPTEN_BINDINGS(kavrel_page) {
     emscripten::function("kavrelClick", &Click);
+    emscripten::function("kavrelKey", &Key);
 }
 
 }  // namespace
@@ -252,6 +337,7 @@ void Show(const QWidget& window, bool takesLetters) {
     if (mirror.isNull()) {
         return;
     }
+    [[maybe_unused]] static const bool wired = (Wire(), true);
     // While the help box is open it alone takes presses, as it alone takes clicks.
     QWidget* top = QApplication::activeModalWidget();
     if (top == nullptr) {
@@ -262,6 +348,9 @@ void Show(const QWidget& window, bool takesLetters) {
         Collect(*top, nodes);
     }
     nodes = InReadingOrder(nodes);
+    const val document = val::global("document");
+    const int active = shownKeys.empty() ? -1 : NumberOf(document["activeElement"]);
+    const QPointer<QObject> activeControl = active >= 0 ? shown[active] : nullptr;
 
     // The same controls keep their elements, so that a screen reader keeps its place among
     // them; another set of controls (a cell more, the help box) makes the copy anew.
@@ -270,10 +359,6 @@ void Show(const QWidget& window, bool takesLetters) {
         keys += std::to_string(reinterpret_cast<quintptr>(node.control)) + node.tag + ' ';
     }
     if (keys != shownKeys) {
-        if (shownKeys.empty()) {
-            mirror.call<void>("addEventListener", std::string("click"),
-                              val::module_property("kavrelClick"));
-        }
         mirror.call<void>("replaceChildren");
         shown.clear();
         shownElements.clear();
@@ -289,38 +374,57 @@ void Show(const QWidget& window, bool takesLetters) {
         Update(shownElements[i], nodes[i], nodes);
     }
 
-    // The help box is said as it opens, as a desktop's screen reader says a window that opens;
-    // a control that takes the window's focus is said, unless the window's narrator, which says
-    // the trial's lines and cells, moves it there.
+    val field = TextField();
+    if (field.isNull()) {
+        return;
+    }
+    // The field holds the keyboard, named after the window whose keys it takes. A screen reader
+    // is in its focus mode there, and leaves the keys to the window.
+    field.call<void>("setAttribute", std::string("aria-label"), Text(window.windowTitle()));
+    val keyboard = Element("keyboard");
+    if (!keyboard.isNull() && !field["parentElement"].strictlyEquals(keyboard)) {
+        keyboard.call<void>("appendChild", field);
+        val::module_property("kavrelGuard")(field);
+        // Moved, it lost the focus that Qt gave it, to Qt's own elements.
+        field.call<void>("focus");
+    }
+
+    const auto elementOf = [&](const QObject* control) {
+        const auto at = std::find(shown.begin(), shown.end(), control);
+        return at == shown.end() ? val::null() : shownElements[at - shown.begin()];
+    };
+    // The help box is a dialog that takes the page's focus as it opens, on the control with the
+    // box's focus, and is said, as a desktop's screen reader says a window that opens; the focus
+    // goes back to where it was once the box is closed.
     if (top != &window && top != topShown) {
+        focusBeforeHelp = activeControl;
+        const val focused = elementOf(QApplication::focusWidget());
+        Focus(focused.isNull() ? shownElements.front() : focused);
         QStringList said;
         for (const Node& node : nodes) {
             said << node.name;
         }
         Say(said.join(' '));
+    } else if (top == &window && topShown != nullptr && topShown != &window) {
+        const val before = elementOf(focusBeforeHelp);
+        Focus(before.isNull() ? field : before);
     }
     topShown = top;
-    val field = TextField();
-    if (field.isNull()) {
-        return;
-    }
-    QString focused;
-    for (const Node& node : nodes) {
-        if (node.control == QApplication::focusWidget()) {
-            focused = node.name;
-            if (node.control != focusSaid && node.tag != "p") {
-                Say(Described(node));
-            }
+    // A control that takes the window's focus is said, and again as a click changes it (a chosen
+    // option with its state), unless the window's narrator, which says the trial's lines and
+    // cells, moves it there, or the page's focus is on its copy, which the screen reader says.
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        if (nodes[i].control != QApplication::focusWidget() || nodes[i].tag == "p") {
+            continue;
         }
+        const QString described = Described(nodes[i]);
+        if ((nodes[i].control != focusSaid || described != focusDescribed) &&
+            !shownElements[i].strictlyEquals(document["activeElement"])) {
+            Say(described);
+        }
+        focusDescribed = described;
     }
     focusSaid = QApplication::focusWidget();
-    // The field, inside the page's application, holds the keyboard: a screen reader then leaves
-    // every key to the window. It bears the name of the control with the window's focus.
-    val keyboard = Element("keyboard");
-    if (!keyboard.isNull() && !field["parentElement"].strictlyEquals(keyboard)) {
-        keyboard.call<void>("appendChild", field);
-    }
-    field.call<void>("setAttribute", std::string("aria-label"), Text(focused));
     // Letters as typed, one by one: no word to complete or correct, capitals on the keys.
     field.set("autocomplete", std::string("off"));
     field.call<void>("setAttribute", std::string("autocorrect"), std::string("off"));
@@ -339,7 +443,7 @@ void Show(const QWidget& window, bool takesLetters) {
             }
         }
         field.call<void>("blur");
-        field.call<void>("focus");
+        Focus(field);
     }
 }
 
