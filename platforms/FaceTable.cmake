@@ -1,13 +1,13 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Reads the table of the window's faces (packaging/faces.tsv) for all that names them: the header
-# the program and its tests take them from (Faces.h in the build folder), the Debian packages that
-# bring the free faces (KAVREL_FACE_PACKAGES) and those faces' files (KAVREL_FACE_FONTS), which
-# the Windows program and the page carry from the Debian machine that builds them.
-file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/../packaging/faces.tsv rows REGEX "^[^#]" ENCODING UTF-8)
-set(KAVREL_FACE_PACKAGES)
-set(KAVREL_FACE_FONTS)
-set(definitions)
-set(layout)
+# The window's faces (packaging/faces.tsv, through platforms/faces) for all that names them: the
+# program and its tests (Faces.h in the build folder, of ui/Faces.h.in), the Debian packages that
+# bring the free faces (KAVREL_FACE_PACKAGES) and their files (KAVREL_FACE_FONTS), which the
+# Windows program and the page carry.
+execute_process(COMMAND ${CMAKE_CURRENT_LIST_DIR}/faces id name windows standIn package font
+  OUTPUT_VARIABLE rows OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+  ${CMAKE_CURRENT_LIST_DIR}/../packaging/faces.tsv)
+string(REPLACE "\n" ";" rows "${rows}")
 foreach(row IN LISTS rows)
   string(REPLACE "\t" ";" row "${row}")
   list(POP_FRONT row id name windows standIn package font)
@@ -23,23 +23,4 @@ foreach(row IN LISTS rows)
 endforeach()
 list(LENGTH layout count)
 list(JOIN layout ", " layout)
-file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/generated/Faces.h CONTENT [[
-// Made from packaging/faces.tsv by platforms/FaceTable.cmake.
-#pragma once
-
-#include <array>
-
-namespace kavrel::faces {
-
-struct Face {
-    const char* name;     // as the program asks for it: the layout's name, or Windows' own
-    const char* windows;  // as Windows has it, where its name in the layout is another
-    const char* standIn;  // the free face that takes its place where the machine lacks it
-};
-
-${definitions}
-// The faces the layout names; the interface font is the toolkit's.
-inline constexpr std::array<Face, ${count}> OfTheLayout{${layout}};
-
-}  // namespace kavrel::faces
-]])
+configure_file(${PROJECT_SOURCE_DIR}/ui/Faces.h.in ${PROJECT_BINARY_DIR}/generated/Faces.h @ONLY)

@@ -1,8 +1,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # kavrel_draw_icons(VARIABLE SIZE...): the project's icon drawn from its scalable picture at each
 # SIZE px, as icon-SIZE.png in the current build folder; their paths are appended to VARIABLE.
+# RSVG_CONVERT draws the installer's picture too.
+find_program(RSVG_CONVERT rsvg-convert REQUIRED)
 function(kavrel_draw_icons variable)
-  find_program(RSVG_CONVERT rsvg-convert REQUIRED)
   set(svg ${PROJECT_SOURCE_DIR}/packaging/kavrel.svg)
   foreach(size ${ARGN})
     add_custom_command(OUTPUT icon-${size}.png DEPENDS ${svg}

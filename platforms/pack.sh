@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Sourced where a platform packs a build: its install laid out as one folder, and that folder
-# zipped, every file dated SOURCE_DATE_EPOCH (the last commit's time unless given) with fixed
-# modes, so that one commit always packs the same bytes.
+# Sourced where a platform makes its files: a build's install laid out as one folder, and that
+# folder zipped, every file dated SOURCE_DATE_EPOCH (the last commit's time unless given) with
+# fixed modes, so that one commit always packs the same bytes; and what made them, recorded.
 # shellcheck shell=bash
 SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git -C "${BASH_SOURCE[0]%/*}" log -1 --format=%ct)}
 export SOURCE_DATE_EPOCH
@@ -20,4 +20,13 @@ zip_folder() {
   rm -f "$2"
   (cd "$(dirname "$1")" && find "$(basename "$1")" | LC_ALL=C sort |
     TZ=UTC zip -X -D -9 -q "$2" -@)
+}
+
+# record FOLDER PLATFORM PACKAGE...: what PLATFORM's files in FOLDER were made with, for the
+# release's BUILDINFO: this Debian release and the versions of the packages named (patterns).
+record() {
+  { echo "$2: built on Debian $(cat /etc/debian_version)"
+    dpkg-query -W -f='${db:Status-Abbrev} ${Package} ${Version}\n' "${@:3}" |
+      awk '$1 == "ii" { print "  " $2, $3 }'
+  } >"$1/.buildinfo-$2"
 }

@@ -7,12 +7,11 @@
 # end with a status other than 0; the program ends with status 0; a silent uninstall then leaves
 # nothing behind, once the program has ended and it has been installed over once more.
 # Needs an X display (run it through tests/xvfb-run.sh).
-# Usage: tests/windows_installer_test.sh SETUP.exe
+# Usage: tests/windows_installer_test.sh VERSION SETUP.exe
 set -euo pipefail
-setup=$(realpath "${1:?usage: windows_installer_test.sh SETUP.exe}")
-# The version the installer is named after, as the programs list shows it: 1.0.0 is 1.00.
-shown_version=$(basename "$setup" | sed -E 's/^kavrel-([0-9]+)\.([0-9]+)\..*/\1.\2/' |
-  awk -F. '{ printf "%d\\.%02d", $1, $2 }')
+setup=$(realpath "${2:?usage: windows_installer_test.sh VERSION SETUP.exe}")
+# The version as the programs list shows it: 1.0.0 is 1.00.
+shown_version=$(echo "$1" | awk -F. '{ printf "%d\\.%02d", $1, $2 }')
 work=$(mktemp -d)
 export WINEPREFIX=$work/prefix
 . "$(dirname "$0")/../platforms/windows/wine-settings"

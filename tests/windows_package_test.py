@@ -6,8 +6,7 @@ libraries load but Windows 10's own, all on one C runtime, none of them holding 
 machine that built them or the time it did (only SOURCE_DATE_EPOCH, or the last commit's time,
 or zero); an installer that Windows draws sharp at any display scale.
 
-Usage: tests/windows_package_test.py kavrel-VERSION-windows-x64.zip
-         kavrel-VERSION-windows-x64-setup.exe
+Usage: tests/windows_package_test.py VERSION ZIP INSTALLER
 """
 import os
 import re
@@ -32,16 +31,14 @@ WINDOWS = {"advapi32.dll", "authz.dll", "comdlg32.dll", "d3d11.dll", "d3d12.dll"
            "kernel32.dll", "mpr.dll", "msvcrt.dll", "netapi32.dll", "ntdll.dll", "ole32.dll",
            "oleaut32.dll", "setupapi.dll", "shcore.dll", "shell32.dll", "shlwapi.dll", "user32.dll",
            "userenv.dll", "uxtheme.dll", "version.dll", "winmm.dll", "ws2_32.dll", "wtsapi32.dll"}
-# The free faces' files (packaging/faces.tsv): the table's last column.
-with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "../packaging/faces.tsv"),
-          encoding="utf-8") as table:
-    FACES = [row.rstrip("\n").split("\t")[-1] for row in table if not row.startswith("#")]
+# The free faces' files (packaging/faces.tsv).
+FACES = subprocess.run([os.path.join(os.path.dirname(__file__), "../platforms/faces"), "font"],
+                       capture_output=True, text=True, check=True).stdout.split()
 # The C runtime a library is built on: msvcrt or the universal one, never both in one process.
 RUNTIMES = {"msvcrt.dll": "msvcrt", "ucrtbase.dll": "ucrt"}
 
-# The version the files are named after: the program's version record must show the same.
-major, minor, patch = map(int, re.search(r"kavrel-(\d+)\.(\d+)\.(\d+)-windows-x64\.zip$",
-                                         sys.argv[1]).groups())
+# The build's version: the program's version record must show the same.
+major, minor, patch = map(int, sys.argv[1].split("."))
 shown_version = f"{major}.{minor:02}"
 
 # The one time a build may write: the packages' own, as platforms/windows/pack sets it.
@@ -75,7 +72,7 @@ def imports(pe):
     return [entry.dll.decode().lower() for entry in getattr(pe, "DIRECTORY_ENTRY_IMPORT", [])]
 
 
-with zipfile.ZipFile(sys.argv[1]) as archive:
+with zipfile.ZipFile(sys.argv[2]) as archive:
     names = archive.namelist()
     check(all(name.startswith("Kavrel/") for name in names), "everything in one folder Kavrel")
     for needed in ["Kavrel.exe", "qt.conf", "platforms/qwindows.dll",
@@ -145,7 +142,7 @@ check({16, 32, 48, 256} <= sizes, f"icons of 16 to 256 px, not {sorted(sizes)}")
 
 # The installer: DPI aware, so that Windows draws its pages at the display's scale rather than
 # stretching them blurred from 96 dpi.
-installer = pefile.PE(sys.argv[2])
+installer = pefile.PE(sys.argv[3])
 manifests = [entry for entry in installer.DIRECTORY_ENTRY_RESOURCE.entries
              if entry.id == pefile.RESOURCE_TYPE["RT_MANIFEST"]]
 manifest = b""

@@ -18,7 +18,7 @@ ctest --preset windows
 . build/windows/names.env
 zip=build/windows/$KAVREL_ZIP
 setup=build/windows/$KAVREL_INSTALLER
-tests/windows_package_test.py "$zip" "$setup"
+tests/windows_package_test.py "$KAVREL_VERSION" "$zip" "$setup"
 
 unpacked=$(mktemp -d)
 trap 'rm -rf "$unpacked"' EXIT
@@ -46,4 +46,4 @@ for dpi in 96 120 144 168; do
 done
 scale 96
 
-tests/windows_installer_test.sh "$setup"
+tests/windows_installer_test.sh "$KAVREL_VERSION" "$setup"

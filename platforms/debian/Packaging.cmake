@@ -13,7 +13,8 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+file(STRINGS ${PROJECT_BINARY_DIR}/names.env deb REGEX "^KAVREL_DEB=")
+string(REGEX REPLACE "^KAVREL_DEB=\"(.*)\"$" "\\1" CPACK_DEBIAN_FILE_NAME "${deb}")
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 # dpkg-shlibdeps finds the Qt libraries; what Qt loads at run time it cannot see: the platform
 # plugins, Qt's own translations, and the faces the font substitutes point at.
