@@ -226,6 +226,19 @@ class Page(Tab):
         self.call("Input.dispatchTouchEvent", type="touchStart", touchPoints=[{"x": x, "y": y}])
         self.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
 
+    def fingers(self, x, y, moves):
+        """Two fingers down side by side at (x, y), moved by each (spread, dx, dy) in turn."""
+        for i, (spread, dx, dy) in enumerate([(20, 0, 0), *moves]):
+            self.call("Input.dispatchTouchEvent", type="touchMove" if i else "touchStart",
+                      touchPoints=[{"x": x + dx + side * spread, "y": y + dy, "id": finger}
+                                   for finger, side in enumerate((-1, 1))])
+            time.sleep(0.02)
+        self.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+
+    def pinch(self, element):
+        """Two fingers spread apart over the middle of an element."""
+        self.fingers(*middle(element), [(spread, 0, 0) for spread in range(30, 200, 10)])
+
     def key(self, name):
         codes = {"Enter": (13, "\r"), "Escape": (27, "")}
         code, text = codes[name] if name in codes else (ord(name.upper()), name)
@@ -281,7 +294,8 @@ class Firefox(Tab):
     viewport element and takes touches, as Firefox for Android does."""
     engine = "Firefox"
     lacks = {"the screen readers' tree": "only Chromium's DevTools protocol gives it",
-             "an input method's compositions": "only Chromium's DevTools protocol makes them"}
+             "an input method's compositions": "only Chromium's DevTools protocol makes them",
+             "a pinch": "only Chromium's DevTools protocol makes one"}
 
     def start(self, port):
         # Offline, only the page's service worker, never the browser's own cache, answers.

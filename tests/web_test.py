@@ -176,6 +176,13 @@ def as_a_phone(page):
     page.phone(390, 844)
     page.open()
     page.wait(lambda: fits(page), 10, lambda: page.js(FIT))
+    # A pinch on the window enlarges it (zoom is the user's), and a turn fits it again; the
+    # window's taps still work after it.
+    if "a pinch" not in page.lacks:
+        fitted = page.js("visualViewport.scale")
+        page.pinch(page.control("帮助"))
+        page.wait(lambda: page.js("visualViewport.scale") > 2 * fitted, 10,
+                  lambda: page.js("visualViewport.scale"))
     page.phone(844, 390)  # turned, without a reload
     page.wait(lambda: fits(page), 10, lambda: page.js(FIT))
 
