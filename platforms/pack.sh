@@ -1,7 +1,6 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Sourced where a platform makes its files: a build's install laid out as one folder, and that
-# folder zipped, every file dated SOURCE_DATE_EPOCH (the last commit's time unless given) with
-# fixed modes, so that one commit always packs the same bytes; and what made them, recorded.
+# Sourced where a platform makes its files: a build's install as one folder, zipped with every file
+# dated SOURCE_DATE_EPOCH (the last commit's time unless given) and fixed modes; what made them.
 # shellcheck shell=bash
 SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git -C "${BASH_SOURCE[0]%/*}" log -1 --format=%ct)}
 export SOURCE_DATE_EPOCH
