@@ -1,18 +1,13 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Qt for WebAssembly, with Debian's emscripten (platforms/qt-for web): static, as Qt builds for
-# the browser, and without threads, which would need a page served cross-origin isolated; only
-# what Kavrel uses, Core, Gui and Widgets.
+# Qt for WebAssembly, with Debian's emscripten (platforms/qt-for web): static, as Qt builds for the
+# browser, Core, Gui and Widgets, without threads (they need a page served cross-origin isolated).
 # Its variables are platforms/qt-for's, which sources it.
 # shellcheck shell=bash disable=SC2034,SC2154
 emscripten=/usr/share/emscripten
-options=(
-  -DQT_QMAKE_TARGET_MKSPEC=wasm-emscripten -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF
+options+=(
+  -DQT_QMAKE_TARGET_MKSPEC=wasm-emscripten -DBUILD_SHARED_LIBS=OFF
   "-DCMAKE_TOOLCHAIN_FILE=$emscripten/cmake/Modules/Platform/Emscripten.cmake"
-  -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
-  -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DFEATURE_thread=OFF
-  -DFEATURE_network=OFF -DFEATURE_sql=OFF -DFEATURE_testlib=OFF -DFEATURE_concurrent=OFF
-  -DFEATURE_dbus=OFF -DFEATURE_xml=OFF -DFEATURE_printsupport=OFF
-  -DQT_AVOID_CMAKE_ARCHIVING_API=ON -DFEATURE_zstd=OFF
+  -DFEATURE_thread=OFF -DFEATURE_testlib=OFF
   # For size (-Oz): the page is downloaded before it runs, and the window asks little of the
   # processor. Not at link time: Debian's wasm-ld 19 then drops virtual functions Qt calls.
   -DFEATURE_optimize_size=ON
@@ -35,7 +30,7 @@ for feature in \
   trivial_auto_var_init_pattern libcpp_hardening; do
   options+=("-DFEATURE_$feature=OFF")
 done
-packages=(emscripten clang-19 lld-19 binaryen nodejs)
+packages+=(emscripten clang-19 lld-19 binaryen nodejs)
 key_file=
 emversion=$(cat "$emscripten/emscripten-version.txt")
 name=wasm-emscripten-${emversion//\"/}
@@ -46,12 +41,12 @@ emsdk() {
   ln -sfn "$emscripten" "$1/upstream/emscripten"
   echo "EMSCRIPTEN_ROOT = emsdk_path + '/upstream/emscripten'" >"$1/.emscripten"
 }
-# Qt writes the prefix it is configured with into every program: the one it has in the Debian 13
-# root that scripts/web builds in (platforms/debian-root), on every machine, so that a Debian 13
-# host builds the same bytes as that root does. It is installed wherever the cache lies.
+# Qt writes the prefix it is configured with into every program: one of its own, the same on
+# every machine and for every key, so that neither where the cache lies nor a change of the recipe
+# that builds the same Qt changes the page. It is installed wherever the cache lies.
 prepare() {
   export EMSDK=$1/emsdk
   emsdk "$EMSDK"
-  recorded=/kavrel/cache/${prefix##*/}
+  recorded=/kavrel/qt
 }
 finish() { emsdk "$prefix/emsdk"; }
