@@ -185,6 +185,9 @@ def as_a_phone(page):
                   lambda: page.js("visualViewport.scale"))
     page.phone(844, 390)  # turned, without a reload
     page.wait(lambda: fits(page), 10, lambda: page.js(FIT))
+    # The copy follows the window to its new place a moment later: a tap goes by the copy.
+    page.until("""(r => r.bottom <= innerHeight)(document.querySelector(
+      '#mirror [aria-label="开  始"]').getBoundingClientRect())""")
 
     # A tap presses 开  始; the keyboard is a phone's only while the trial takes letters, which
     # come as text.
