@@ -5,6 +5,7 @@ Chromium, in each state of the program, on a desktop and as a phone; and what a 
 finds and hears there, where the page once failed it.
 Usage: tests/web_audit_test.py PAGE_FOLDER AXE_SCRIPT"""
 import pathlib
+import re
 import sys
 
 from web_page import Page
@@ -91,6 +92,10 @@ def on_a_desktop(page, axe):
 def as_a_phone(page, axe):
     page.phone(390, 844)
     states(page, axe, "as a phone")
+    # Lighthouse takes a page for one not made for phones where the scale asked is below 1.
+    viewport = page.js("document.getElementById('viewport').content")
+    scale = re.search(r"initial-scale=([\d.]+)", viewport)
+    check(not scale or float(scale[1]) >= 1, f"a viewport made for phones: {viewport}")
 
 
 def for_screen_readers(page, axe):

@@ -300,8 +300,9 @@ class Firefox(Tab):
     def start(self, port):
         # Offline, only the page's service worker, never the browser's own cache, answers.
         prefs = {"browser.cache.disk.enable": False, "browser.cache.memory.enable": False}
-        if self.as_phone:
-            prefs.update({"dom.meta-viewport.enabled": True, "dom.w3c_touch_events.enabled": 1})
+        if self.as_phone:  # Firefox for Android's scrollbars take no room from the page
+            prefs.update({"dom.meta-viewport.enabled": True, "dom.w3c_touch_events.enabled": 1,
+                          "ui.useOverlayScrollbars": 1})
         pathlib.Path(self.profile.name, "user.js").write_text("".join(
             f"user_pref({json.dumps(name)}, {json.dumps(value)});\n"
             for name, value in prefs.items()))
