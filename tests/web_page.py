@@ -95,8 +95,10 @@ class Tab:
 
     @staticmethod
     def wait(probe, seconds, state=lambda: ""):
-        """Polls probe until it gives a true value; on timeout, says what state() finds."""
-        deadline = time.monotonic() + seconds
+        """Polls probe until it gives a true value; on timeout, says what state() finds. A
+        driver may fail a script while the page changes under it (WebKitGTK's "Could not parse
+        script result", Chromium's navigated context): that is asked again, and said at the end."""
+        deadline, failed = time.monotonic() + seconds, ""
         while True:
             try:
                 value = probe()
@@ -104,8 +106,10 @@ class Tab:
                     return value
             except (OSError, StopIteration):
                 pass
+            except RuntimeError as error:
+                failed = f"({error})"
             if time.monotonic() > deadline:
-                raise AssertionError(f"not within {seconds} s {state()}".rstrip())
+                raise AssertionError(f"not within {seconds} s {state()} {failed}".rstrip())
             time.sleep(0.05)
 
     def until(self, expression, seconds=10):
