@@ -128,12 +128,15 @@ def for_screen_readers(page, axe):
     page.wait(lambda: focused(page, "帮助"), 10,
               lambda: page.js("document.activeElement.outerHTML"))
 
-    # Each letter is said at once, ahead of what is still being said, in a row started through
-    # the copy while the window's focus is on an option.
+    # Each letter is said as it shows, in a row started through the copy, with nothing said
+    # before it that a screen reader, which says a live region's lines in turn, would say first.
+    page.js(f"document.getElementById('spoken').replaceChildren(); {element('开  始')}.focus()")
     page.press("开  始")
     letter = page.wait(lambda: (page.rows() or [""])[0][:1], 10, lambda: state(page))
     page.wait(lambda: any(live == "assertive" and letter in text.split("\n")
                           for live, text in page.js(LIVE)), 10, lambda: page.js(LIVE))
+    said = page.js("[...document.querySelectorAll('#spoken p')].map(p => p.textContent)")
+    check(said[0] == letter, f"the row's first letter said first: {said}")
 
     # The end of Kavrel is announced.
     page.press("退  出")
