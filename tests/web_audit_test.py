@@ -138,6 +138,18 @@ def for_screen_readers(page, axe):
     said = page.js("[...document.querySelectorAll('#spoken p')].map(p => p.textContent)")
     check(said[0] == letter, f"the row's first letter said first: {said}")
 
+    # While the answer is awaited, nothing is written to the copy or the field: a screen reader
+    # hears of every write, though it changes nothing.
+    page.wait(lambda: any(PROMPT in text for _, text in page.js(LIVE)), 10, lambda: page.js(LIVE))
+    writes = page.js("""new Promise(done => {
+      const records = [], watch = new MutationObserver(found => records.push(...found));
+      for (const e of document.querySelectorAll('#mirror, #keyboard > input')) {
+        watch.observe(e, {subtree: true, childList: true, attributes: true, characterData: true});
+      }
+      setTimeout(() => done(records.map(r => r.attributeName ?? r.type)), 1500);
+    })""")
+    check(not writes, f"nothing written while the answer is awaited: {writes}")
+
     # The end of Kavrel is announced.
     page.press("退  出")
     page.wait(lambda: any(live == "assertive" and text.startswith("Kavrel 已退出。")

@@ -67,6 +67,14 @@ val Text(const QString& text) {
     return val(text.toStdString());
 }
 
+// Writes only what differs: a screen reader hears of each write, though it changes nothing, and
+// the copy is written each time the window shows a step.
+void Put(val object, const char* property, const val& value) {
+    if (!object[property].strictlyEquals(value)) {
+        object.set(property, value);
+    }
+}
+
 // The page's focus as asked for, past the guard that Wire() puts on the keyboard's field.
 void Focus(val element) {
     val::global("HTMLElement")["prototype"]["focus"].call<void>("call", element);
@@ -254,27 +262,28 @@ val Make(const Node& node, int number) {
 // What of a node can change while it stands: its name, value, state and place.
 void Update(val element, const Node& node, const std::vector<Node>& nodes) {
     if (node.tag == "p") {
-        element.set("textContent", Text(node.name));
+        Put(element, "textContent", Text(node.name));
     } else if (node.tag == "fieldset") {
-        element["firstChild"].set("textContent", Text(node.name));
+        Put(element["firstChild"], "textContent", Text(node.name));
     } else {
-        element.call<void>("setAttribute", std::string("aria-label"), Text(node.name));
+        Put(element, "ariaLabel", Text(node.name));
     }
     if (node.tag == "input") {
-        element.set("value", Text(node.value));
+        Put(element, "value", Text(node.value));
     }
     if (node.tag == "radio") {
-        element.set("checked", node.checked);
+        Put(element, "checked", val(node.checked));
     }
     if (node.tag == "button" || node.tag == "radio") {
-        element.set("disabled", !node.enabled);
+        Put(element, "disabled", val(!node.enabled));
     }
     const QPoint origin = node.parent < 0 ? QPoint() : nodes[node.parent].place.topLeft();
+    const auto pixels = [](int length) { return val(std::to_string(length) + "px"); };
     val style = element["style"];
-    style.set("left", std::to_string(node.place.x() - origin.x()) + "px");
-    style.set("top", std::to_string(node.place.y() - origin.y()) + "px");
-    style.set("width", std::to_string(node.place.width()) + "px");
-    style.set("height", std::to_string(node.place.height()) + "px");
+    Put(style, "left", pixels(node.place.x() - origin.x()));
+    Put(style, "top", pixels(node.place.y() - origin.y()));
+    Put(style, "width", pixels(node.place.width()));
+    Put(style, "height", pixels(node.place.height()));
 }
 
 void Press(int number) {
@@ -380,7 +389,7 @@ void Show(const QWidget& window, bool takesLetters) {
     }
     // The field holds the keyboard, named after the window whose keys it takes. A screen reader
     // is in its focus mode there, and leaves the keys to the window.
-    field.call<void>("setAttribute", std::string("aria-label"), Text(window.windowTitle()));
+    Put(field, "ariaLabel", Text(window.windowTitle()));
     val keyboard = Element("keyboard");
     if (!keyboard.isNull() && !field["parentElement"].strictlyEquals(keyboard)) {
         keyboard.call<void>("appendChild", field);
@@ -426,12 +435,14 @@ void Show(const QWidget& window, bool takesLetters) {
     }
     focusSaid = QApplication::focusWidget();
     // Letters as typed, one by one: no word to complete or correct, capitals on the keys.
-    field.set("autocomplete", std::string("off"));
-    field.call<void>("setAttribute", std::string("autocorrect"), std::string("off"));
-    field.set("autocapitalize", std::string("characters"));
-    field.set("spellcheck", false);
+    Put(field, "autocomplete", val("off"));
+    if (field.call<val>("getAttribute", std::string("autocorrect")).isNull()) {
+        field.call<void>("setAttribute", std::string("autocorrect"), std::string("off"));
+    }
+    Put(field, "autocapitalize", val("characters"));
+    Put(field, "spellcheck", val(false));
     const bool asked = field["inputMode"].as<std::string>() == "text";
-    field.set("inputMode", std::string(takesLetters ? "text" : "none"));
+    Put(field, "inputMode", val(takesLetters ? "text" : "none"));
     if (takesLetters && !asked) {
         // Focused afresh within the press that started the trial, which a phone needs before it
         // shows its keyboard; placed at the cells, which a browser then keeps in view above it.
