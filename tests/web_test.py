@@ -118,7 +118,8 @@ def on_a_desktop(page):
     page.wait(lambda: not page.control("确定"), 10)
 
     # Enter presses 开  始; a right answer chains into the next trial, each letter said as it
-    # shows, and the prompt, the verdict and the count after it.
+    # shows, and the prompt, and the last letter typed with the count after it (the window's line
+    # would hold the next row's letters back).
     page.key("Enter")
     heard = {} if reader else None
     right = play(page, lambda letters: letters, heard=heard)
@@ -129,9 +130,9 @@ def on_a_desktop(page):
         said = list(heard.values())
         prompt = next((i for i, line in enumerate(said) if line.startswith(PROMPT)), 0)
         check(said[prompt - 3:prompt] == list(right) and
-              said[-1] == f"{right[-1]} 输入正确，继续下一步测试 正确次数 1",
-              f"each letter said as it shows, the prompt, the last letter typed with the verdict "
-              f"and the count: {said}")
+              said[-1] == f"{right[-1]} 正确次数 1",
+              f"each letter said as it shows, the prompt, the last letter typed with the count: "
+              f"{said}")
 
     # A wrong answer, each letter an input method's composition and commit where the engine can
     # make one, stops the chain.

@@ -96,7 +96,6 @@ QStringList Narrator::Readout(const Form& form) const {
 void Narrator::Tell(const Form& form, QWidget* target) {
     const bool moves = target != window_.focusWidget();
     const QStringList readout = Readout(form);
-    [[maybe_unused]] const bool newLine = readout.value(0) != told_.value(0);
     QStringList news;
     for (qsizetype i = 0; i < readout.size(); ++i) {
         const bool saidByFocus = i == 0 && moves && target == widgets_.Label1;
@@ -135,10 +134,11 @@ void Narrator::Tell(const Form& form, QWidget* target) {
     // A screen reader in a browser reads the page, where the window's focus is no focus: the
     // page's live region says what the focus would have said of a line or a cell (the page says
     // any other control that takes the focus itself), and the news after it. A screen reader
-    // says what the region gives in turn, never cut short as by a focus that moves on: the line
-    // a row starts on, said again as its letters come, would hold each of them back.
+    // says what the region gives in turn, never cut short as by a focus that moves on (as the
+    // desktop's first letter cuts it): the line a row starts on, the verdict that chains into it
+    // among them, would hold each of its letters back.
     const bool lettersComing = form.Timer1.Enabled() && target == widgets_.Label1;
-    if (moves && IsParked(target) && (newLine || !lettersComing)) {
+    if (moves && IsParked(target) && !lettersComing) {
         news.prepend(OwnName(form, target));
     }
     // The letter that completed the answer shows in no cell before the verdict.
