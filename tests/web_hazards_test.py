@@ -199,6 +199,22 @@ OVERLAID_KEYBOARD = """window.keyboard = 0;
   Object.defineProperty(VisualViewport.prototype, "height", {configurable: true,
     get() { return height.get.call(this) - keyboard / this.scale; }});"""
 
+# Before the page's own script: what the page's start had done by the end of the task that made
+# Qt's screen. A timer set as the program's script came has run by then, and the window is not
+# made yet: the start is a task per step, so that the page draws and answers between them.
+STEPS = """window.started = new Promise(done => {
+  let timed = false;
+  new MutationObserver((records, observer) => records.flatMap(r => [...r.addedNodes]).forEach(
+    node => {
+      if (node.localName === "script" && node.parentNode === document.head) {
+        setTimeout(() => { timed = true; });
+      } else if (node.parentNode?.id === "screen") {
+        done({timed, window: !!node.shadowRoot.querySelector(".qt-window")});
+        observer.disconnect();
+      }
+    })).observe(document, {childList: true, subtree: true});
+});"""
+
 # The window's box in the visible part of the page, in device-independent pixels, and that part.
 SEEN = """(() => {
   const r = document.getElementById('screen').firstElementChild.shadowRoot
@@ -219,15 +235,18 @@ def filled(page, across, down):
 def browsers_that_differ(site):
     """iPadOS's Safari in its desktop mode (a touch screen that ignores the viewport's scale):
     the window still fills the screen and takes a tap. iOS Safari's keyboard, which covers the
-    page rather than resize it: the cells stay in view above it. And the page's own names
-    hide none of the browser's, touch no other field, and stop fitting once the window is
-    gone."""
+    page rather than resize it: the cells stay in view above it. And the page starts in a task
+    per step, its own names hide none of the browser's, touch no other field, and stop fitting
+    once the window is gone."""
     page = site.page
-    page.call("Page.addScriptToEvaluateOnNewDocument", source=OVERLAID_KEYBOARD)
+    for script in (OVERLAID_KEYBOARD, STEPS):
+        page.call("Page.addScriptToEvaluateOnNewDocument", source=script)
     page.call("Emulation.setDeviceMetricsOverride", width=1180, height=820, deviceScaleFactor=2,
               mobile=False)
     page.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
     site.open()
+    started = page.js("started")
+    check(started == {"timed": True, "window": False}, f"a task per step of the start: {started}")
     page.wait(lambda: filled(page, 1180, 820), 10, lambda: page.js(SEEN))
     page.tap(page.control("开  始"))
     page.wait(lambda: page.rows(), 10, lambda: page.js("document.body.innerText"))
