@@ -68,7 +68,10 @@ int RunKavrel(int argc, char* argv[], const std::function<void(QWidget& window)>
 #endif
             QObject::connect(&*frmMain, &MainWindow::helpRequested, &*frmMain,
                              [&frmMain] { ShowHelp(&*frmMain); });
+        },
+        [&] {
 #ifdef Q_OS_WASM
+            frmMain->CreateTheWindow();
             // Qt for the browser shows a main window over the whole page unless it is asked for
             // its own size: the layout is fixed.
             frmMain->showNormal();

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
@@ -28,6 +29,9 @@
 namespace kavrel {
 
 namespace {
+
+// The window's icon, the program's own at 16 px.
+constexpr const char* WindowIcon = ":/kavrel/kavrel-16.png";
 
 // The character codes a key event carries, with the control keys the trial tells apart named
 // explicitly: some platforms send no text for them. A key held with Ctrl, Alt or Meta is a
@@ -66,7 +70,9 @@ MainWindow::MainWindow(RandomSource& random, Clock& clock, QWidget* parent)
     : QMainWindow(parent), trial_(random), clock_(clock), narrator_(*this, widgets_) {
     setObjectName("frmMain");
     setWindowTitle(QString::fromUtf8(StoredWindow.title));
-    setWindowIcon(QIcon(":/kavrel/kavrel-16.png"));
+#ifndef Q_OS_WASM
+    setWindowIcon(QIcon(WindowIcon));
+#endif
     // The layout does not follow another size: no maximizing, no resizing, and where the
     // platform draws the frame (Windows), a fixed one that offers no edge to drag.
     setWindowFlag(Qt::WindowMaximizeButtonHint, false);
@@ -81,7 +87,12 @@ MainWindow::MainWindow(RandomSource& random, Clock& clock, QWidget* parent)
 
     trial_.Form_Load();
     Render();
+#ifndef Q_OS_WASM
+    CreateTheWindow();
+#endif
+}
 
+void MainWindow::CreateTheWindow() {
     // Keys are previewed where the platform delivers them to the window, once per key press,
     // before any control sees them; text that an input method or a phone's keyboard commits goes
     // to the focused control instead, so the filter watches the whole application.
@@ -109,6 +120,11 @@ MainWindow::MainWindow(RandomSource& random, Clock& clock, QWidget* parent)
     // The layout gives the window its size only when asked: centre it at that size.
     adjustSize();
     Centre();
+#ifdef Q_OS_WASM
+    // The page's window has no frame: its icon shows only in the help box, which takes the
+    // window's. Drawn in a task of its own once the window has come, for the page's sake.
+    QTimer::singleShot(0, this, [this] { setWindowIcon(QIcon(WindowIcon)); });
+#endif
 }
 
 MainWindow::~MainWindow() {

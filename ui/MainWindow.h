@@ -22,6 +22,9 @@ public:
     MainWindow(RandomSource& random, Clock& clock, QWidget* parent = nullptr);
     // The clock may outlive the window: it is asked for no more wake-ups.
     ~MainWindow() override;
+    // Makes the native window, which the constructor does but in a browser, where the page's
+    // start makes the controls and the window in two tasks (app/Kavrel.cpp).
+    void CreateTheWindow();
 
     const Trial& trial() const { return trial_; }
     const CellRow& lblLetter() const { return widgets_.lblLetter; }
