@@ -3,12 +3,10 @@
 # scripts/release, in a clone of this commit, refuses with one line naming the cause, before it
 # builds or installs anything, where the clone has changes, HEAD is not the tag vVERSION, or the
 # changelog's latest entry is another version; at the tag, or untagged with --snapshot, it goes on
-# (to scripts/deps, stubbed here). Skipped (77) where the machine is not Debian 12, which it refuses.
+# (to scripts/deps, stubbed here). On another machine it refuses that first, whatever else holds.
 # Usage: tests/release_refusal_test.sh VERSION
 set -euo pipefail
 version=${1:?usage: release_refusal_test.sh VERSION}
-. /etc/os-release
-[ "$VERSION_ID" = 12 ] || { echo "SKIPPED: not Debian 12"; exit 77; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 git clone -q "$(dirname "$0")/.." "$work/kavrel"
@@ -25,6 +23,12 @@ expect() {
     echo "FAIL: scripts/release $*: status $code, said: $out"; status=1
   fi
 }
+. /etc/os-release
+# Debian's testing release names no VERSION_ID.
+if [ "${VERSION_ID:-}" != 12 ]; then
+  expect 1 "scripts/release: this is $PRETTY_NAME: the .deb is built on Debian 12" --snapshot
+  exit "$status"
+fi
 expect 1 "scripts/release: HEAD is not the tag v$version (--snapshot: untagged)"
 expect 3 "went on" --snapshot
 git tag "v$version"
