@@ -16,9 +16,9 @@
 #ifdef Q_OS_WASM
 #include <emscripten.h>
 #include <QTimer>
+#include <span>
 #endif
 #include <optional>
-#include <span>
 
 namespace kavrel {
 
