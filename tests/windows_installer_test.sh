@@ -22,7 +22,7 @@ fail() {
   exit 1
 }
 
-wineboot -i >/dev/null 2>&1
+made=$(wineboot -i 2>&1) || fail "wineboot made no Wine prefix: $made"
 wineserver -w
 user=$WINEPREFIX/drive_c/users/$(id -un)
 folder=$user/AppData/Local/Programs/Kavrel

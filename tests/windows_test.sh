@@ -11,8 +11,14 @@ cd "$(dirname "$0")/.."
 . build/windows/wine-run.env
 export WINEPREFIX=$KAVREL_WINE_PREFIX
 . platforms/windows/wine-settings
-wineserver -k 2>/dev/null || true
-wineserver -w
+# A fresh prefix each run, made by the first test, and gone before the installer's own: each
+# holds 700 MB of Wine's libraries.
+fresh_prefix() {
+  wineserver -k 2>/dev/null || true
+  wineserver -w
+  rm -rf "$WINEPREFIX"
+}
+fresh_prefix
 ctest --preset windows
 
 . build/windows/names.env
@@ -44,6 +50,6 @@ for dpi in 96 120 144 168; do
     everyCaptionFitsItsControl
   KAVREL_E2E_DPI=$dpi build/default/tests/e2e_test theWindowAndItsHelpBoxAtTheDisplayScale
 done
-scale 96
+fresh_prefix
 
 tests/windows_installer_test.sh "$KAVREL_VERSION" "$setup"
