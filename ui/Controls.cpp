@@ -43,7 +43,9 @@ QWidget* CreateWidget(const ControlSpec& spec, QWidget* parent) {
             return label;
         }
         case ControlKind::TextBox:
-            return new TextBox(caption, parent);
+            // Its text comes once its font is set: a text box lays its text out at once, and each
+            // layout costs the page's start some milliseconds.
+            return new TextBox(parent);
         case ControlKind::Button: {
             auto* button = new QPushButton(caption, parent);
             // A focused button takes Enter as a click, as Space already does.
@@ -74,6 +76,9 @@ QWidget* CreateControl(const ControlSpec& spec, QWidget* parent) {
     widget->setObjectName(QString::fromUtf8(spec.name));
     widget->setGeometry(spec.rect);
     widget->setFont(FontOf(spec.font, widget->font()));
+    if (spec.kind == ControlKind::TextBox) {
+        static_cast<TextBox*>(widget)->setText(QString::fromUtf8(spec.caption));
+    }
     if (spec.textColour) {
         QPalette palette = widget->palette();
         for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text}) {

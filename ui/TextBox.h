@@ -10,7 +10,7 @@ namespace kavrel {
 // keep input methods out of it while a trial runs.
 class TextBox : public QLineEdit {
 public:
-    TextBox(const QString& text, QWidget* parent) : QLineEdit(text, parent) {
+    explicit TextBox(QWidget* parent) : QLineEdit(parent) {
         // Windows' edit control leaves 1 px between its frame and its text, Qt 2 px: the layout's
         // boxes are sized for the former, "正确次数" in bold 宋体 filling its 73 px to the pixel
         // where a bold face is made up as Windows makes it, one pixel wider a character.
