@@ -17,7 +17,8 @@ options+=(
 # readers. Hardening: a stop in a page the browser's sandbox holds anyway, for 31 KB. On, unasked:
 # style_windows (Qt 6.8 needs it), what the platform plugin uses unguarded (opengl, clipboard,
 # regularexpression, draganddrop, imageformat_xpm and _png, im, library, tabletevent), settings
-# (qt.conf), checkbox (the help box), raster_64bit (text onto the canvas's RGBA8888 image).
+# (Qt reads a qt.conf where there is one), checkbox (the help box), raster_64bit (text onto the
+# canvas's RGBA8888 image).
 for feature in \
   accessibility mimetype imageformatplugin imageformat_bmp imageformat_ppm imageformat_xbm movie \
   picture pdf raster_fp texthtmlparser cssparser textmarkdownreader textmarkdownwriter \
