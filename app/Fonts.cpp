@@ -15,9 +15,14 @@ namespace kavrel {
 void InstallFontSubstitutes() {
     // The Windows program carries the free faces; the Linux one has them from its package's
     // dependencies.
+    // Faces are told by their names' ends: name filters would start Qt's regular expressions,
+    // which took half of this step's time on the page.
     const QDir carried(QCoreApplication::applicationDirPath() + QStringLiteral("/fonts"));
-    for (const QString& file : carried.entryList({"*.ttf", "*.ttc"}, QDir::Files, QDir::Name)) {
-        QFontDatabase::addApplicationFont(carried.filePath(file));
+    for (const QString& file : carried.entryList(QDir::Files, QDir::Name)) {
+        if (file.endsWith(u".ttf", Qt::CaseInsensitive) ||
+            file.endsWith(u".ttc", Qt::CaseInsensitive)) {
+            QFontDatabase::addApplicationFont(carried.filePath(file));
+        }
     }
 
     // A Windows that is not Chinese lists its Chinese faces by their English names only.
