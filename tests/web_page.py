@@ -47,6 +47,15 @@ PIXELS = """((r, g, b) => {
   return {box, count};
 })"""
 
+# The main window's canvas pixels in a part of the page given in CSS pixels, as one string.
+DRAWN = """(([x, y, width, height]) => {
+  const canvas = document.getElementById('screen').firstElementChild.shadowRoot
+    .querySelector('.qt-window canvas');
+  const r = canvas.getBoundingClientRect(), s = canvas.width / r.width;
+  return canvas.getContext('2d').getImageData(Math.round((x - r.x) * s), Math.round((y - r.y) * s),
+    Math.round(width * s), Math.round(height * s)).data.join();
+})"""
+
 
 def free_port():
     with socket.socket() as s:
@@ -129,6 +138,10 @@ class Tab:
 
     def pixels(self, colour):
         return self.js(f"{PIXELS}{tuple(colour)}")
+
+    def drawn(self, x, y, width, height):
+        """The main window's canvas pixels in that part of the page, in CSS pixels."""
+        return self.js(f"{DRAWN}({[x, y, width, height]})")
 
     def mirror(self):
         return self.js(MIRROR)

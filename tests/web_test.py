@@ -90,6 +90,10 @@ def on_a_desktop(page):
     green = page.pixels(GREEN)["box"]
     check((green[2] - green[0] + 1, green[3] - green[1] + 1) == (692, 361),
           f"the client area is 692 × 361: {green}")
+    # Drawn in the faces the page carries: without them every character is the same box, and the
+    # counters' captions, alike but for two characters, look alike.
+    right, wrong = (page.drawn(green[0] + 600, green[1] + y, 73, 25) for y in (200, 280))
+    check(right != wrong, "正确次数 and 错误次数 are drawn in the page's faces")
     # In the middle of the page, and again when the browser's window changes its size.
     for size in (None, (1000, 900)):
         if size:
