@@ -13,10 +13,9 @@
 namespace kavrel {
 
 void InstallFontSubstitutes() {
-    // The Windows program carries the free faces; the Linux one has them from its package's
-    // dependencies.
-    // Faces are told by their names' ends: name filters would start Qt's regular expressions,
-    // which took half of this step's time on the page.
+    // The Windows program and the page carry the free faces; the Linux one has them from its
+    // package's dependencies. They are told by their names' ends: name filters would start Qt's
+    // regular expressions, which took half of this step's time on the page.
     const QDir carried(QCoreApplication::applicationDirPath() + QStringLiteral("/fonts"));
     for (const QString& file : carried.entryList(QDir::Files, QDir::Name)) {
         if (file.endsWith(u".ttf", Qt::CaseInsensitive) ||
