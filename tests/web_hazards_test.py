@@ -32,7 +32,7 @@ class Faulty(http.server.SimpleHTTPRequestHandler):
     what the faults file says: reset, cut (half the body, then the connection closed), stall
     (headers, then nothing), 404, html (an error page with 200), half (a file cut to half and
     served whole, as a half-finished upload is), redirect (to the folder), changed (a service
-    worker of another build)."""
+    worker of another build), no-workers (a policy that forbids the page any)."""
 
     def do_GET(self):
         path = self.path.split("?")[0]
@@ -67,6 +67,8 @@ class Faulty(http.server.SimpleHTTPRequestHandler):
         self.send_header("Content-Type", kind)
         self.send_header("Content-Length", str(len(body)))
         self.send_header("Cache-Control", "no-cache")
+        if fault == "no-workers":
+            self.send_header("Content-Security-Policy", "worker-src 'none'")
         self.end_headers()
         if fault == "stall":
             time.sleep(60)
@@ -277,12 +279,24 @@ def browsers_that_differ(site):
     check(not re.search("Infinity|NaN", viewport), f"a viewport of a number: {viewport}")
 
 
+def workers_that_do_not_start(site):
+    """The page's downloads run in workers: where a host's policy forbids them (Chromium's then
+    fail as they start) or the browser refuses one outright, the page downloads its files."""
+    site.fault({"index.html": "no-workers"})
+    site.open()
+    site.fault({"sw.js": "404"})
+    site.page.call("Page.addScriptToEvaluateOnNewDocument", source="""window.Worker =
+      class { constructor() { throw new DOMException("refused", "SecurityError"); } };""")
+    site.open()
+
+
 def main():
     if sys.argv[1] == "--serve":
         http.server.ThreadingHTTPServer(("127.0.0.1", int(sys.argv[3])), Faulty).serve_forever()
         return
     folder = pathlib.Path(sys.argv[1])
-    for group in (downloads_that_fail, an_offline_copy, browsers_that_differ):
+    for group in (downloads_that_fail, an_offline_copy, browsers_that_differ,
+                  workers_that_do_not_start):
         site = Site(folder)
         try:
             group(site)
