@@ -1,10 +1,11 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: GPL-3.0-or-later
 """How soon pages show on a phone's network and processor, side by side in one run: for each
-page folder, on Chromium's emulation of a fast and a slow 4G phone (9 Mbit/s and 60 ms, or
-1.6 Mbit/s and 150 ms, each with the processor 4 times slower), served gzipped from a local
-server as most servers send it, the time from the navigation to the first thing on screen and
-to the window drawn, on a first visit (empty caches) and on a repeat visit.
+page folder, on a fast and a slow 4G phone (9 Mbit/s and 60 ms, or 1.6 Mbit/s and 150 ms, each
+with Chromium's processor 4 times slower), served gzipped from a local server as most servers
+send it, the time from the navigation to the first thing on screen and to the window drawn, on
+a first visit (empty caches) and on a repeat visit. The server itself sends at the network's
+pace: Chromium's emulation of a network leaves out the downloads of the page's workers.
 Usage: bench/web_load.py PAGE_FOLDER... [--runs N]"""
 import email.utils
 import gzip
@@ -14,6 +15,7 @@ import os
 import pathlib
 import statistics
 import sys
+import threading
 import time
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tests"))
@@ -24,9 +26,16 @@ CPU_SLOWER = 4
 
 
 class Gzipped(http.server.SimpleHTTPRequestHandler):
-    """A file, gzipped where the browser takes gzip, with its time for a browser to revalidate."""
+    """A file, gzipped where the browser takes gzip, with its time for a browser to revalidate;
+    with a network's pace, each answer after its latency and all of them sharing its bytes per
+    second."""
+    pace = None  # (bytes per second, seconds)
+    sending = threading.Lock()
+    free = 0.0  # when the network has sent what it was given
 
     def send_head(self):
+        if self.pace:
+            time.sleep(self.pace[1])
         path = self.translate_path(self.path)
         if os.path.isdir(path):
             path = os.path.join(path, "index.html")
@@ -48,6 +57,15 @@ class Gzipped(http.server.SimpleHTTPRequestHandler):
         self.end_headers()
         return io.BytesIO(body)
 
+    def copyfile(self, source, outputfile):
+        while self.pace and (part := source.read(16384)):
+            with Gzipped.sending:
+                Gzipped.free = max(Gzipped.free, time.monotonic()) + len(part) / self.pace[0]
+                due = Gzipped.free
+            time.sleep(max(0.0, due - time.monotonic()))
+            outputfile.write(part)
+        super().copyfile(source, outputfile)
+
     def log_message(self, *arguments):
         pass
 
@@ -64,12 +82,8 @@ def visit(page):
 
 
 def measure(folder, bits, latency):
-    page = Page(folder, [sys.executable, __file__, "--serve"])
+    page = Page(folder, [sys.executable, __file__, "--serve", str(bits), str(latency)])
     try:
-        page.call("Network.enable")
-        rate = bits / 8
-        page.call("Network.emulateNetworkConditions", offline=False, latency=latency,
-                  downloadThroughput=rate, uploadThroughput=rate)
         page.call("Emulation.setCPUThrottlingRate", rate=CPU_SLOWER)
         first = visit(page)
         # The page's service worker, where it has one, has its files once it is ready.
@@ -84,6 +98,8 @@ def measure(folder, bits, latency):
 def main():
     if sys.argv[1] == "--serve":
         port = int(sys.argv[-1])
+        if len(sys.argv) > 3:  # --serve BITS LATENCY PORT
+            Gzipped.pace = (int(sys.argv[2]) / 8, int(sys.argv[3]) / 1000)
         http.server.ThreadingHTTPServer(("127.0.0.1", port), Gzipped).serve_forever()
     arguments = sys.argv[1:]
     runs = int(arguments.pop(arguments.index("--runs") + 1)) if "--runs" in arguments else 3
