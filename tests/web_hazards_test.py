@@ -140,6 +140,9 @@ def downloads_that_fail(site):
                             lambda: f"after {fault} {file}: {page.js('document.body.innerText')}")
         check(message.startswith(said), f"{fault} {file}: {message!r}, not {said!r}")
         check(page.js("document.getElementById('ended').hidden"), f"{fault} {file}: not a crash")
+        if fault == "stall":  # the other files came, and the bar showed them
+            shown = page.js("document.querySelector('#loading progress').value")
+            check(0 < shown < 1, f"the progress of what came before the stall: {shown}")
         site.fault({"sw.js": "404"})
         site.offline(False)
         button = page.js("""(r => [r.x + r.width / 2, r.y + r.height / 2])(
