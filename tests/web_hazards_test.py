@@ -287,7 +287,7 @@ def workers_that_do_not_start(site):
     fail as they start) or the browser refuses one outright, the page downloads its files."""
     site.fault({"index.html": "no-workers"})
     site.open()
-    site.fault({"sw.js": "404"})
+    site.fault()
     site.page.call("Page.addScriptToEvaluateOnNewDocument", source="""window.Worker =
       class { constructor() { throw new DOMException("refused", "SecurityError"); } };""")
     site.open()
